@@ -1,0 +1,101 @@
+// The catalogue held in memory: the category table and the entry table as
+// read from the catalogue file, with the entries' title order, an index by id
+// and case-folded copies of the columns that filters look into.
+//
+// The file is read once and is read-only for the whole run, so every result
+// set works on this one snapshot instead of reading the file again.
+#pragma once
+
+#include "store/Codec.h"
+#include "store/TextColumn.h"
+#include "store/Tsv.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace canonix::store {
+
+namespace names {
+inline const QString categoryTable = QStringLiteral("hangye");
+inline const QString entryTable = QStringLiteral("data");
+inline const QString id = QStringLiteral("id");
+inline const QString categoryName = QStringLiteral("hyname");
+inline const QString headline = QStringLiteral("zd11");
+inline const QString categories = QStringLiteral("zd13");
+QStringList categoryColumns(); // id, hyname
+QStringList entryColumns();    // id, hy, zd1 ... zd13
+QStringList scrambledColumns(); // zd1, zd4, zd7, zd9
+} // namespace names
+
+class Table {
+public:
+    Table() = default;
+    Table(QString name, QStringList columns);
+
+    const QString& name() const { return m_name; }
+    const QStringList& columns() const { return m_columns; }
+    int columnIndex(const QString& name) const { return int(m_columns.indexOf(name)); }
+    qsizetype rowCount() const { return m_rows; }
+
+    void appendRow(const Row& row);
+    const TextColumn& column(int index) const { return m_text[size_t(index)]; }
+    Cell cell(qsizetype row, int column) const { return m_text[size_t(column)].cell(row); }
+
+    qsizetype memoryBytes() const;
+
+private:
+    QString m_name;
+    QStringList m_columns;
+    std::vector<TextColumn> m_text;
+    qsizetype m_rows = 0;
+};
+
+class Catalogue {
+public:
+    // Takes tables whose scrambled columns are already decoded. Returns null
+    // and says why when a table lacks a column or an entry id is not a whole
+    // number.
+    static std::shared_ptr<const Catalogue> create(Table categories, Table entries,
+                                                   QString* error = nullptr);
+
+    const Table& categories() const { return m_categories; }
+    const Table& entries() const { return m_entries; }
+
+    // Entry rows ordered by headline title: missing titles first, then by the
+    // title with Latin case ignored, then by the exact title and the id.
+    const std::vector<int>& entriesByTitle() const { return m_byTitle; }
+
+    qint64 entryId(qsizetype row) const { return m_ids[size_t(row)]; }
+    // The first entry row with this id, or -1.
+    int rowOfId(qint64 id) const { return m_rowOfId.value(id, -1); }
+
+    bool isScrambled(int entryColumn) const;
+    // The value as the catalogue file stores it: scrambled columns come back
+    // in their scrambled form, as written by the program's codec.
+    Cell storedValue(qsizetype row, int entryColumn) const;
+
+    // Marks the entry rows whose column contains `term`, Latin case ignored.
+    // Scrambled columns are compared in their decoded form.
+    void markContaining(int entryColumn, QStringView term, std::vector<char>& hits) const;
+
+    qsizetype memoryBytes() const;
+
+private:
+    Catalogue() = default;
+    const TextColumn& folded(int entryColumn) const;
+
+    Table m_categories;
+    Table m_entries;
+    std::vector<qint64> m_ids;
+    QHash<qint64, int> m_rowOfId;
+    std::vector<int> m_byTitle;
+    std::vector<bool> m_scrambled;
+    // Folded copies, made on first use; the catalogue is used from one thread.
+    mutable std::vector<std::optional<TextColumn>> m_folded;
+};
+
+} // namespace canonix::store
