@@ -1,0 +1,59 @@
+#include "app/Startup.h"
+
+#include "store/Settings.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QStyle>
+
+namespace canonix::app {
+
+const QString Form5::kConnectFailed = QStringLiteral("The database connect failed\uFF01");
+const QString Form5::kErrorTitle = QStringLiteral("Error\uFF01");
+
+Form5::Form5(const QString& programFolder, browser::MainWindowPorts ports)
+    : m_programFolder(programFolder)
+    , m_ports(ports)
+{
+}
+
+Form5::~Form5() = default;
+
+std::optional<QString> Form5::OpenAccess()
+{
+    if (m_connection.isOpen())
+        return QString();
+    QString detail;
+    const QString path = store::Connection::catalogueFilePath(m_programFolder);
+    if (!m_connection.open(path, store::databasePassword(), &detail)) {
+        m_ports.messages->notify(nullptr, kErrorTitle, kConnectFailed);
+        return std::nullopt;
+    }
+    return store::Connection::kOpenedText;
+}
+
+bool Form5::start()
+{
+    if (!OpenAccess())
+        return false;
+    m_main = std::make_unique<browser::MainWindow>(m_connection, m_ports, m_programFolder);
+    m_main->load();
+    // Centred on the screen the first time it shows.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        m_main->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, m_main->size(),
+                                                screen->availableGeometry()));
+    }
+    connect(m_main.get(), &browser::MainWindow::exitRequested, qApp, &QCoreApplication::quit);
+    m_main->show();
+    return true;
+}
+
+int runProgram(const QString& programFolder, browser::MainWindowPorts ports)
+{
+    Form5 form5(programFolder, ports);
+    if (!form5.start())
+        return 1;
+    return QApplication::exec();
+}
+
+} // namespace canonix::app

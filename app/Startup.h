@@ -1,0 +1,48 @@
+// Form5: the start-up sequence. It is never shown: it opens the shared
+// connection (OpenAccess), shows the main window and steps aside, while the
+// connection stays open until the program ends.
+#pragma once
+
+#include "browser/MainWindow.h"
+#include "browser/Ports.h"
+#include "store/Connection.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace canonix::app {
+
+class Form5 : public QObject {
+    Q_OBJECT
+public:
+    static const QString kConnectFailed; // "The database connect failed！"
+    static const QString kErrorTitle;    // "Error！"
+
+    Form5(const QString& programFolder, browser::MainWindowPorts ports);
+    ~Form5() override;
+
+    // Makes sure the shared connection is open: "The database connect
+    // successed." after opening it, an empty text when it was open already,
+    // and nullopt after a failure has been reported to the user.
+    std::optional<QString> OpenAccess();
+
+    // The whole start-up: opens the connection and shows the main window.
+    // Returns false when the program must end (the failure was reported).
+    bool start();
+
+    const store::Connection& adocnaccess() const { return m_connection; }
+    browser::MainWindow* mainWindow() const { return m_main.get(); }
+
+private:
+    QString m_programFolder;
+    browser::MainWindowPorts m_ports;
+    store::Connection m_connection;
+    std::unique_ptr<browser::MainWindow> m_main;
+};
+
+// The program: runs start-up and the event loop. Returns the exit status
+// (1 when the catalogue could not be opened).
+int runProgram(const QString& programFolder, browser::MainWindowPorts ports);
+
+} // namespace canonix::app

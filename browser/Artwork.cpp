@@ -1,0 +1,54 @@
+#include "browser/Artwork.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPainter>
+#include <QSvgRenderer>
+
+static void initArtResources()
+{
+    Q_INIT_RESOURCE(art);
+}
+
+namespace canonix::browser {
+
+namespace {
+QString& folder()
+{
+    static QString f;
+    return f;
+}
+} // namespace
+
+void Artwork::setFolder(const QString& f)
+{
+    folder() = f;
+}
+
+QString Artwork::path(const QString& name)
+{
+    static const bool ready = (initArtResources(), true);
+    Q_UNUSED(ready);
+    if (!folder().isEmpty()) {
+        const QString candidate = QDir(folder()).filePath(name);
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    }
+    return QStringLiteral(":/art/") + name;
+}
+
+QPixmap Artwork::pixmap(const QString& name, QSize size, qreal devicePixelRatio)
+{
+    QSvgRenderer renderer(path(name));
+    if (!renderer.isValid() || size.isEmpty())
+        return {};
+    QPixmap pixmap(size * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    return pixmap;
+}
+
+} // namespace canonix::browser

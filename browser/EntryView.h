@@ -1,0 +1,37 @@
+// The entry view: read-only, selectable rich text. The right mouse button
+// (on release) or the menu key opens a one-item menu "Copy"; Ctrl+C asks for
+// the same copy; the selected text is kept black.
+#pragma once
+
+#include <QMenu>
+#include <QTextEdit>
+
+namespace canonix::browser {
+
+class EntryView : public QTextEdit {
+    Q_OBJECT
+public:
+    explicit EntryView(QWidget* parent = nullptr);
+
+    // The selection as plain text, paragraph and line breaks as LF.
+    QString selectedPlainText() const;
+
+    QMenu* menu() const { return m_menu; }
+    QAction* copyAction() const { return m_copy; }
+
+signals:
+    void copyRequested();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void blackenSelection();
+
+    QMenu* m_menu;
+    QAction* m_copy;
+};
+
+} // namespace canonix::browser

@@ -1,0 +1,104 @@
+#include "browser/ToolbarButton.h"
+
+#include "browser/Artwork.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
+
+namespace canonix::browser {
+
+ToolbarButton::ToolbarButton(const QString& face, const QString& tip, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_face(face)
+{
+    setToolTip(tip);
+    setAccessibleName(tip);
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+}
+
+QPixmap ToolbarButton::face(const QString& state) const
+{
+    const int slot = state == QLatin1String("pressed") ? 2 : state == QLatin1String("hover") ? 1 : 0;
+    const qreal ratio = devicePixelRatioF();
+    if (ratio != m_cacheRatio) {
+        for (QPixmap& p : m_cache)
+            p = QPixmap();
+        m_cacheRatio = ratio;
+    }
+    if (m_cache[slot].isNull())
+        m_cache[slot] = Artwork::pixmap(QStringLiteral("button-%1-%2.svg").arg(m_face, state),
+                                        size(), ratio);
+    return m_cache[slot];
+}
+
+void ToolbarButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QString state = isDown() ? QStringLiteral("pressed")
+                          : underMouse() ? QStringLiteral("hover")
+                                         : QStringLiteral("normal");
+    const QPixmap pixmap = face(state);
+    if (!pixmap.isNull()) {
+        painter.drawPixmap(0, 0, pixmap);
+    } else {
+        painter.setPen(palette().color(QPalette::ButtonText));
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+        painter.drawText(rect(), Qt::AlignCenter, toolTip());
+    }
+    if (hasFocus()) {
+        QPen pen(QColor(30, 60, 140));
+        pen.setStyle(Qt::DotLine);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+    }
+}
+
+void ToolbarButton::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && event->modifiers() == Qt::NoModifier) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void ToolbarButton::enterEvent(QEnterEvent* event)
+{
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void ToolbarButton::leaveEvent(QEvent* event)
+{
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void ToolbarButton::resizeEvent(QResizeEvent* event)
+{
+    for (QPixmap& p : m_cache)
+        p = QPixmap();
+    QAbstractButton::resizeEvent(event);
+}
+
+Banner::Banner(QWidget* parent)
+    : QWidget(parent)
+{
+    setToolTip(QStringLiteral("Log on our homepage"));
+    setAccessibleName(QStringLiteral("Canonix"));
+    setAccessibleDescription(toolTip());
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void Banner::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, Artwork::pixmap(QStringLiteral("banner.svg"), size(), devicePixelRatioF()));
+}
+
+} // namespace canonix::browser
