@@ -23,6 +23,8 @@ QString valueOr(const store::Cell& cell, const QString& suffix = {})
 
 void composeEntry(QTextDocument* document, const store::ResultSet& entry)
 {
+    if (!entry.hasCurrentRow())
+        return; // no such entry: the view stays empty
     const store::Cell zd1 = entry.field(QStringLiteral("zd1"));
     const store::Cell zd4 = entry.field(QStringLiteral("zd4"));
     const store::Cell zd5 = entry.field(QStringLiteral("zd5"));

@@ -150,6 +150,7 @@ void MainWindow::buildControls()
     m_DataGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_DataGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
     m_DataGrid1->setWordWrap(false);
+    m_DataGrid1->setTabKeyNavigation(false);
     m_DataGrid1->setTextElideMode(Qt::ElideRight);
     m_DataGrid1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_DataGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

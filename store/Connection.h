@@ -25,6 +25,13 @@ public:
     // opened, keyed, verified or loaded; `detail` then says why.
     bool open(const QString& path, const QByteArray& password, QString* detail = nullptr);
 
+    // Uses a catalogue already in memory (tests, and tools that make one).
+    void adopt(std::shared_ptr<const Catalogue> catalogue, const QString& path = {})
+    {
+        m_path = path;
+        m_catalogue = std::move(catalogue);
+    }
+
     // Runs a statement: a new result set holding all its rows, cursor on the first.
     ResultSet execute(const Statement& statement) const { return ResultSet(m_catalogue, statement); }
 

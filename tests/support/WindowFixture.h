@@ -1,0 +1,89 @@
+// A main window over a small catalogue held in memory, with recorders in
+// place of message boxes, the clipboard and the program launcher.
+#pragma once
+
+#include "browser/MainWindow.h"
+#include "browser/Ports.h"
+#include "store/Catalogue.h"
+#include "store/Connection.h"
+
+#include <QList>
+#include <QMap>
+#include <QStringList>
+
+#include <memory>
+
+namespace canonix::testing {
+
+struct Message {
+    QString title;
+    QString text;
+    bool operator==(const Message&) const = default;
+};
+
+class MessageRecorder : public browser::MessagePort {
+public:
+    void notify(QWidget*, const QString& title, const QString& text) override
+    {
+        shown.append({title, text});
+    }
+    QList<Message> shown;
+};
+
+class ClipboardRecorder : public browser::ClipboardPort {
+public:
+    void setPlainText(const QString& text) override
+    {
+        texts.append(text);
+    }
+    QStringList texts;
+};
+
+class LauncherRecorder : public browser::LauncherPort {
+public:
+    bool start(const QString& program) override
+    {
+        started.append(program);
+        return succeed;
+    }
+    QStringList started;
+    bool succeed = true;
+};
+
+// One entry: column name -> value; a column left out is NULL. Values of the
+// scrambled columns are given in clear.
+using Entry = QMap<QString, QString>;
+
+std::shared_ptr<const store::Catalogue> makeCatalogue(const QStringList& categories,
+                                                      const QList<Entry>& entries);
+
+// The catalogue most window tests use: five categories (the third has no
+// entries, the fourth a name full of filter characters) and seven entries.
+QStringList standardCategories();
+QList<Entry> standardEntries();
+
+class WindowFixture {
+public:
+    explicit WindowFixture(std::shared_ptr<const store::Catalogue> catalogue,
+                           const QString& programFolder = QStringLiteral("/nonexistent"));
+    ~WindowFixture();
+
+    browser::MainWindow& window() { return *m_window; }
+    // Shows the window and waits until it is active, so the focus is real.
+    bool showAndActivate();
+
+    // The ids of the rows of the list on show, in order.
+    QStringList listedIds() const;
+    QString shownText() const;
+
+    MessageRecorder messages;
+    ClipboardRecorder clipboard;
+    LauncherRecorder launcher;
+    int exitRequests = 0;
+
+private:
+    store::Connection m_connection;
+    std::unique_ptr<browser::MainWindow> m_window;
+};
+
+} // namespace canonix::testing

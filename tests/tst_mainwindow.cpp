@@ -1,0 +1,389 @@
+// The main window after its load step, its layout, the entry view's
+// composition and the toolbar's activation.
+#include "browser/EntryComposer.h"
+#include "browser/EntryView.h"
+#include "browser/MainWindow.h"
+#include "browser/ToolbarButton.h"
+#include "support/WindowFixture.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+
+using namespace canonix;
+using namespace canonix::testing;
+
+// One run of text with its look: the plain text and its point size and weight.
+struct Run {
+    QString text;
+    int size;
+    bool bold;
+};
+Q_DECLARE_METATYPE(QList<Run>)
+Q_DECLARE_METATYPE(Entry)
+
+namespace {
+
+// The runs of a document: every character (paragraph breaks as LF) with the
+// size and weight it was inserted with, adjacent characters of one look merged.
+QList<Run> runsOf(QTextDocument& doc)
+{
+    QList<Run> runs;
+    QTextCursor cursor(&doc);
+    const int count = doc.characterCount() - 1; // without the final paragraph end
+    for (int pos = 0; pos < count; ++pos) {
+        cursor.setPosition(pos + 1); // the format of the character before the cursor
+        const QTextCharFormat format = cursor.charFormat();
+        QChar c = doc.characterAt(pos);
+        if (c == QChar::ParagraphSeparator)
+            c = QLatin1Char('\n');
+        const int size = qRound(format.fontPointSize());
+        const bool bold = format.fontWeight() >= QFont::Bold;
+        if (!runs.isEmpty() && runs.last().size == size && runs.last().bold == bold)
+            runs.last().text += c;
+        else
+            runs.append({QString(c), size, bold});
+    }
+    return runs;
+}
+
+QString describe(const QList<Run>& runs)
+{
+    QStringList parts;
+    for (const Run& r : runs)
+        parts << QStringLiteral("[%1%2]%3").arg(r.size).arg(r.bold ? "b" : "").arg(r.text);
+    return parts.join(QLatin1Char('|')).replace(QLatin1Char('\n'), QLatin1String("\\n"));
+}
+
+// Runs with the paragraph breaks taken out (a break has no look of its own
+// that a reader could see), empty runs dropped and neighbours of one look merged.
+QList<Run> merged(QList<Run> runs)
+{
+    QList<Run> out;
+    for (Run& r : runs) {
+        r.text.remove(QLatin1Char('\n'));
+        if (r.text.isEmpty())
+            continue;
+        if (!out.isEmpty() && out.last().size == r.size && out.last().bold == r.bold)
+            out.last().text += QLatin1Char('/') + r.text;
+        else
+            out.append(r);
+    }
+    return out;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void loadStep();
+    void layout_data();
+    void layout();
+    void composition_data();
+    void composition();
+    void rowChangeRebuildsView();
+    void entryThatIsNotThereLeavesViewEmpty();
+    void tabThroughToolbarTriggersNothing();
+    void buttonsActOnClickEnterAndSpace_data();
+    void buttonsActOnClickEnterAndSpace();
+    void accessibleNames();
+};
+
+void TestMainWindow::loadStep()
+{
+    WindowFixture f(makeCatalogue(standardCategories(), standardEntries()));
+    QVERIFY(f.showAndActivate());
+    browser::MainWindow& w = f.window();
+
+    QCOMPARE(w.windowTitle(), QStringLiteral("Canonix"));
+    QVERIFY(w.txtselect()->hasFocus());
+    QVERIFY(w.opbnmh()->isChecked());
+    QVERIFY(!w.opbnmc()->isChecked());
+    QCOMPARE(w.Cmbhyname()->count(), standardCategories().size());
+    for (int i = 0; i < standardCategories().size(); ++i)
+        QCOMPARE(w.Cmbhyname()->itemText(i), standardCategories()[i]);
+    QCOMPARE(w.Cmbhyname()->currentIndex(), 0);
+
+    // The full catalogue by headline title, with the id column hidden.
+    QCOMPARE(f.listedIds(), QStringList({"5", "4", "2", "7", "6", "3", "1"}));
+    QCOMPARE(w.boundResultSet(), &w.rsmulu());
+    QCOMPARE(w.DataGrid1()->model()->headerData(0, Qt::Horizontal), QVariant("zd11"));
+    QCOMPARE(w.DataGrid1()->model()->headerData(1, Qt::Horizontal), QVariant("id"));
+    QVERIFY(w.DataGrid1()->isColumnHidden(1));
+    QCOMPARE(w.DataGrid1()->columnWidth(0), 273);
+    QCOMPARE(w.DataGrid1()->currentIndex().row(), 0);
+
+    QCOMPARE(w.lblcount()->text(), QStringLiteral("There are 7 records in the current catalogue."));
+    QCOMPARE(w.hyclick(), qint16(1));
+    QCOMPARE(w.selectcount(), qint16(0));
+    QCOMPARE(w.firstid(), QStringLiteral("5"));
+    QCOMPARE(w.lastid(), QStringLiteral("1"));
+    QCOMPARE(w.tmid(), QStringLiteral("5"));
+    QVERIFY(f.shownText().startsWith(QStringLiteral("Bencao Gangmu 本草纲目\n")));
+    QVERIFY(f.messages.shown.isEmpty());
+}
+
+void TestMainWindow::layout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("rect");
+    // Twips / 15, rounded to the nearest pixel.
+    QTest::newRow("banner") << "ShockwaveFlash0" << QRect(0, 0, 602, 35);
+    QTest::newRow("category box") << "Cmbhyname" << QRect(8, 40, 471, 24);
+    QTest::newRow("count label") << "lblcount" << QRect(312, 72, 609, 25);
+    QTest::newRow("list") << "DataGrid1Frame" << QRect(8, 88, 287, 603);
+    QTest::newRow("entry view") << "RTxtneirong" << QRect(314, 93, 605, 603);
+    QTest::newRow("search box") << "txtselect" << QRect(797, 43, 158, 27);
+    QTest::newRow("vague search") << "opbnmh" << QRect(632, 22, 13, 13);
+    QTest::newRow("search by title") << "opbnmc" << QRect(632, 41, 14, 13);
+    QTest::newRow("Search") << "ShockwaveFlash6" << QRect(798, 16, 129, 25);
+    QTest::newRow("Previous") << "ShockwaveFlash7" << QRect(925, 216, 50, 30);
+    QTest::newRow("Next") << "ShockwaveFlash8" << QRect(925, 256, 50, 30);
+    QTest::newRow("First") << "ShockwaveFlash9" << QRect(925, 296, 50, 30);
+    QTest::newRow("Last") << "ShockwaveFlash10" << QRect(925, 336, 50, 30);
+    QTest::newRow("Copy") << "ShockwaveFlash2" << QRect(948, 513, 46, 46);
+    QTest::newRow("Help") << "ShockwaveFlash4" << QRect(948, 577, 56, 56);
+    QTest::newRow("Exit") << "ShockwaveFlash1" << QRect(948, 640, 56, 56);
+}
+
+void TestMainWindow::layout()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, rect);
+    WindowFixture f(makeCatalogue(standardCategories(), standardEntries()));
+    f.window().show();
+    auto* control = f.window().findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), rect);
+    // Resizing the window moves nothing.
+    f.window().resize(1400, 1000);
+    QCOMPARE(control->geometry(), rect);
+    f.window().resize(600, 400);
+    QCOMPARE(control->geometry(), rect);
+}
+
+void TestMainWindow::composition_data()
+{
+    QTest::addColumn<Entry>("entry");
+    QTest::addColumn<QList<Run>>("runs");
+    QTest::addColumn<bool>("centredHeadline");
+
+    const QString n = QStringLiteral("\n");
+    QTest::newRow("full entry")
+        << Entry{{"id", "1"},       {"zd11", "Shanghan Lun 伤寒论"}, {"zd1", "伤寒论"},
+                 {"zd12", "傷寒論"}, {"zd4", "Zhang Zhongjing"},      {"zd8", "张仲景"},
+                 {"zd9", "張仲景"},  {"zd7", "Treatise on Cold Damage"}, {"zd5", "c. 205"},
+                 {"zd6", "China"},   {"zd13", "Cold Damage 伤寒类"}}
+        << QList<Run>{{"Shanghan Lun 伤寒论" + n + n + "Title:" + n, 14, true},
+                      {"伤寒论  (Simplified Chinese)" + n + "傷寒論  (Traditional Chinese)" + n, 12, false},
+                      {n + "Author/Editor:" + n, 14, false},
+                      {"Zhang Zhongjing  (English)" + n + "张仲景  (Simplified Chinese)" + n
+                           + "張仲景  (Traditional Chinese)" + n,
+                       12, false},
+                      {n + "Preferred English title/Annotation:" + n, 14, false},
+                      {"Treatise on Cold Damage" + n, 12, false},
+                      {n + n + "Lssued year:" + n, 14, false},
+                      {"c. 205" + n, 12, false},
+                      {n + "Country\uFF1A" + n, 14, false},
+                      {"China" + n, 12, false},
+                      {n + "Categories:" + n, 14, false},
+                      {"Cold Damage 伤寒类" + n, 12, false}}
+        << true;
+    QTest::newRow("only headline and titles")
+        << Entry{{"id", "2"}, {"zd11", "Lingshu 灵枢"}, {"zd1", "灵枢"}, {"zd12", "靈樞"}}
+        << QList<Run>{{"Lingshu 灵枢" + n + n + "Title:" + n, 14, true},
+                      {"灵枢  (Simplified Chinese)" + n + "靈樞  (Traditional Chinese)" + n, 12, false},
+                      {n + "Author/Editor:" + n, 14, false},
+                      {"  (English)" + n + "  (Simplified Chinese)" + n + "  (Traditional Chinese)" + n,
+                       12, false}}
+        << true;
+    QTest::newRow("no headline")
+        << Entry{{"id", "3"}, {"zd1", "灵枢"}, {"zd12", "靈樞"}}
+        << QList<Run>{{n + "Title:" + n, 14, true},
+                      {"灵枢  (Simplified Chinese)" + n + "靈樞  (Traditional Chinese)" + n, 12, false},
+                      {n + "Author/Editor:" + n, 14, false},
+                      {"  (English)" + n + "  (Simplified Chinese)" + n + "  (Traditional Chinese)" + n,
+                       12, false}}
+        << false;
+    QTest::newRow("no year: country follows the annotation")
+        << Entry{{"id", "4"}, {"zd11", "T"}, {"zd1", "书"}, {"zd7", "Note"}, {"zd6", "Japan"}}
+        << QList<Run>{{"T" + n + n + "Title:" + n, 14, true},
+                      {"书  (Simplified Chinese)" + n + "  (Traditional Chinese)" + n, 12, false},
+                      {n + "Author/Editor:" + n, 14, false},
+                      {"  (English)" + n + "  (Simplified Chinese)" + n + "  (Traditional Chinese)" + n,
+                       12, false},
+                      {n + "Preferred English title/Annotation:" + n, 14, false},
+                      {"Note" + n, 12, false},
+                      {n + "Country\uFF1A" + n, 14, false},
+                      {"Japan" + n, 12, false}}
+        << true;
+    QTest::newRow("multi-line annotation")
+        << Entry{{"id", "5"}, {"zd11", "T"}, {"zd1", "书"}, {"zd7", "Line one\nLine two\n\nLine four"}}
+        << QList<Run>{{"T" + n + n + "Title:" + n, 14, true},
+                      {"书  (Simplified Chinese)" + n + "  (Traditional Chinese)" + n, 12, false},
+                      {n + "Author/Editor:" + n, 14, false},
+                      {"  (English)" + n + "  (Simplified Chinese)" + n + "  (Traditional Chinese)" + n,
+                       12, false},
+                      {n + "Preferred English title/Annotation:" + n, 14, false},
+                      {"Line one\nLine two\n\nLine four" + n, 12, false}}
+        << true;
+    QTest::newRow("empty texts keep their sections")
+        << Entry{{"id", "6"}, {"zd11", ""}, {"zd1", ""}, {"zd5", ""}, {"zd6", ""}, {"zd7", ""},
+                 {"zd13", ""}}
+        << QList<Run>{{n + n + "Title:" + n, 14, true},
+                      {"  (Simplified Chinese)" + n + "  (Traditional Chinese)" + n, 12, false},
+                      {n + "Author/Editor:" + n, 14, false},
+                      {"  (English)" + n + "  (Simplified Chinese)" + n + "  (Traditional Chinese)" + n,
+                       12, false},
+                      {n + "Preferred English title/Annotation:" + n, 14, false},
+                      {n, 12, false},
+                      {n + n + "Lssued year:" + n, 14, false},
+                      {n, 12, false},
+                      {n + "Country\uFF1A" + n, 14, false},
+                      {n, 12, false},
+                      {n + "Categories:" + n, 14, false},
+                      {n, 12, false}}
+        << true;
+}
+
+void TestMainWindow::composition()
+{
+    QFETCH(Entry, entry);
+    QFETCH(QList<Run>, runs);
+    QFETCH(bool, centredHeadline);
+
+    const auto catalogue = makeCatalogue({QStringLiteral("C")}, {entry});
+    store::Connection connection;
+    connection.adopt(catalogue);
+    const store::ResultSet rsnr = connection.execute(store::statements::entry(entry.value("id")));
+    QVERIFY(rsnr.hasCurrentRow());
+
+    QTextDocument doc;
+    browser::composeEntry(&doc, rsnr);
+    QString expectedText;
+    for (const Run& r : runs)
+        expectedText += r.text;
+    QCOMPARE(doc.toPlainText(), expectedText);
+    QCOMPARE(describe(merged(runsOf(doc))), describe(merged(runs)));
+
+    // Only the headline's paragraph is centred.
+    const QTextBlock first = doc.begin();
+    QCOMPARE(bool(first.blockFormat().alignment() & Qt::AlignHCenter), centredHeadline);
+    for (QTextBlock b = first.next(); b.isValid(); b = b.next())
+        QVERIFY2(!(b.blockFormat().alignment() & Qt::AlignHCenter), qPrintable(b.text()));
+}
+
+void TestMainWindow::rowChangeRebuildsView()
+{
+    WindowFixture f(makeCatalogue(standardCategories(), standardEntries()));
+    QVERIFY(f.showAndActivate());
+    QTableView* grid = f.window().DataGrid1();
+    // Row 5 of the title order is Shanghan Lun (id 3).
+    grid->setCurrentIndex(grid->model()->index(5, 0));
+    QCOMPARE(f.window().tmid(), QStringLiteral("3"));
+    QVERIFY(f.shownText().startsWith(QStringLiteral("Shanghan Lun 伤寒论\n\nTitle:")));
+    QVERIFY(f.shownText().contains(QStringLiteral("Zhang Zhongjing  (English)")));
+    // Clicking the row with the mouse does the same.
+    const QRect cell = grid->visualRect(grid->model()->index(1, 0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(f.window().tmid(), QStringLiteral("4"));
+    QVERIFY(f.shownText().startsWith(QStringLiteral("Jingui Yaolue 金匮要略\n")));
+}
+
+void TestMainWindow::entryThatIsNotThereLeavesViewEmpty()
+{
+    const auto catalogue = makeCatalogue({QStringLiteral("C")}, {Entry{{"id", "1"}, {"zd11", "A"}}});
+    store::Connection connection;
+    connection.adopt(catalogue);
+    for (const QString& id : {QStringLiteral("99"), QString(), QStringLiteral("1 or 1=1"),
+                              QStringLiteral("abc")}) {
+        const store::ResultSet rsnr = connection.execute(store::statements::entry(id));
+        QVERIFY2(!rsnr.hasCurrentRow(), qPrintable(id));
+        QTextDocument doc;
+        browser::composeEntry(&doc, rsnr);
+        QVERIFY(doc.isEmpty());
+    }
+}
+
+void TestMainWindow::tabThroughToolbarTriggersNothing()
+{
+    WindowFixture f(makeCatalogue(standardCategories(), standardEntries()));
+    QVERIFY(f.showAndActivate());
+    const QString before = f.shownText();
+    QStringList visited;
+    for (int i = 0; i < 16; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QWidget* w = QApplication::focusWidget())
+            visited << w->objectName();
+    }
+    // Through every control in the window's order, and round again.
+    QCOMPARE(visited.mid(0, 14),
+             QStringList({"DataGrid1", "RTxtneirong", "Cmbhyname", "opbnmh", "ShockwaveFlash0",
+                          "ShockwaveFlash2", "ShockwaveFlash1", "ShockwaveFlash4",
+                          "ShockwaveFlash6", "ShockwaveFlash7", "ShockwaveFlash8",
+                          "ShockwaveFlash9", "ShockwaveFlash10", "txtselect"}));
+    QVERIFY(f.messages.shown.isEmpty());
+    QVERIFY(f.clipboard.texts.isEmpty());
+    QVERIFY(f.launcher.started.isEmpty());
+    QCOMPARE(f.exitRequests, 0);
+    QCOMPARE(f.window().selectcount(), qint16(0));
+    QCOMPARE(f.shownText(), before);
+}
+
+void TestMainWindow::buttonsActOnClickEnterAndSpace_data()
+{
+    QTest::addColumn<int>("how"); // 0 click, 1 Enter, 2 Space
+    QTest::newRow("mouse click") << 0;
+    QTest::newRow("Enter") << 1;
+    QTest::newRow("Space") << 2;
+}
+
+void TestMainWindow::buttonsActOnClickEnterAndSpace()
+{
+    QFETCH(int, how);
+    WindowFixture f(makeCatalogue(standardCategories(), standardEntries()));
+    QVERIFY(f.showAndActivate());
+    browser::ToolbarButton* next = f.window().button(QStringLiteral("Next"));
+    QVERIFY(next);
+    auto press = [&] {
+        if (how == 0) {
+            QTest::mouseClick(next, Qt::LeftButton);
+        } else {
+            next->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(next, how == 1 ? Qt::Key_Return : Qt::Key_Space);
+        }
+    };
+    press();
+    QCOMPARE(f.window().tmid(), QStringLiteral("4"));
+    QVERIFY(f.window().txtselect()->hasFocus());
+    press(); // the same button acts again at once
+    QCOMPARE(f.window().tmid(), QStringLiteral("2"));
+    QVERIFY(f.window().txtselect()->hasFocus());
+}
+
+void TestMainWindow::accessibleNames()
+{
+    WindowFixture f(makeCatalogue(standardCategories(), standardEntries()));
+    for (const char* tip : {"Copy", "Exit", "Help", "Search", "Previous", "Next", "First", "Last"}) {
+        browser::ToolbarButton* b = f.window().button(QLatin1String(tip));
+        QVERIFY2(b, tip);
+        QCOMPARE(b->accessibleName(), QLatin1String(tip));
+        QCOMPARE(b->toolTip(), QLatin1String(tip));
+    }
+    QCOMPARE(f.window().opbnmh()->accessibleName(), QStringLiteral("vague search"));
+    QCOMPARE(f.window().opbnmc()->accessibleName(), QStringLiteral("search by title"));
+    QVERIFY(f.window().opbnmh()->text().isEmpty());
+    QCOMPARE(f.window().DataGrid1()->accessibleName(), QStringLiteral("Catalogue"));
+    QCOMPARE(f.window().RTxtneirong()->accessibleName(), QStringLiteral("Entry"));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
