@@ -75,7 +75,11 @@ MainWindow::MainWindow(const Connection& connection, MainWindowPorts ports,
 
 MainWindow::~MainWindow()
 {
-    // The model reads the result sets: unbind before they go.
+    // The controls outlive this body (QWidget deletes them later) and may
+    // still signal, e.g. the category box when its text part loses the
+    // focus: cut them off before the result sets go, and unbind the model.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
     m_model->bind(nullptr);
 }
 

@@ -50,6 +50,14 @@ bool exec(sqlite3* db, const char* sql)
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+qint64 scalar(sqlite3* db, const char* sql)
+{
+    Query query(db, sql);
+    if (!query || sqlite3_step(query.get()) != SQLITE_ROW)
+        return -1;
+    return sqlite3_column_int64(query.get(), 0);
+}
+
 // Keys the database and pins the page format to SQLCipher 3's defaults, so a
 // build against a newer SQLCipher reads and writes the same files.
 bool keyDatabase(sqlite3* db, const QByteArray& password)
@@ -167,6 +175,14 @@ std::shared_ptr<const Catalogue> readCatalogueFile(const QString& path, const QB
     if (!exec(db.handle(), "SELECT count(*) FROM sqlite_master"))
         return fail(QStringLiteral("%1 is not a catalogue or the password does not match: %2")
                         .arg(path, db.error()));
+
+    // A file cut short or grown at the end may still decrypt page by page;
+    // a whole catalogue is exactly its pages long.
+    const qint64 pageSize = scalar(db.handle(), "PRAGMA page_size");
+    const qint64 pageCount = scalar(db.handle(), "PRAGMA page_count");
+    if (pageSize <= 0 || pageCount <= 0 || pageSize * pageCount != info.size())
+        return fail(QStringLiteral("%1 is damaged: its length is not a whole number of pages")
+                        .arg(path));
 
     Table categories;
     Table entries;

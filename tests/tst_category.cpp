@@ -1,0 +1,271 @@
+// The category filter, the count label and navigation through each kind of list.
+#include "browser/MainWindow.h"
+#include "browser/ToolbarButton.h"
+#include "support/WindowFixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+
+using namespace canonix;
+using namespace canonix::testing;
+
+class TestCategory : public QObject {
+    Q_OBJECT
+
+private slots:
+    void countTexts();
+    void filter_data();
+    void filter();
+    void emptyCategoryNotFirst();
+    void emptyFirstCategory();
+    void typingOrSettingTextDoesNotFilter();
+    void choosingByKeyboard();
+    void navigation_data();
+    void navigation();
+    void keyboardMovesTheRow();
+    void staleBoundsNeverLeaveTheList();
+};
+
+void TestCategory::countTexts()
+{
+    using W = browser::MainWindow;
+    QCOMPARE(W::catalogueCountText(320), QStringLiteral("There are 320 records in the current catalogue."));
+    QCOMPARE(W::categoryCountText(0), QStringLiteral("There are 0 records in the current categories."));
+    QCOMPARE(W::matchCountText(100000), QStringLiteral("There are 100000 matching records!"));
+}
+
+void TestCategory::filter_data()
+{
+    QTest::addColumn<QString>("category");
+    QTest::addColumn<QStringList>("ids");
+    const QStringList c = standardCategories();
+    QTest::newRow("several entries, in title order") << c[1] << QStringList{"4", "2", "3"};
+    QTest::newRow("entry in several categories") << c[0] << QStringList{"2", "1"};
+    QTest::newRow("special characters matched literally") << c[3] << QStringList{"6"};
+    QTest::newRow("single entry") << c[4] << QStringList{"5"};
+}
+
+void TestCategory::filter()
+{
+    QFETCH(QString, category);
+    QFETCH(QStringList, ids);
+    WindowFixture f(makeCatalogue(standardCategories(), standardEntries()));
+    browser::MainWindow& w = f.window();
+    // Leave the first category first, so each row selects a new item.
+    w.Cmbhyname()->setCurrentIndex(4);
+    w.Cmbhyname()->setCurrentIndex(int(standardCategories().indexOf(category)));
+
+    QVERIFY(f.messages.shown.isEmpty());
+    QCOMPARE(f.listedIds(), ids);
+    QCOMPARE(w.boundResultSet(), &w.rsmulu2());
+    QCOMPARE(w.hyclick(), qint16(0));
+    QCOMPARE(w.selectcount(), qint16(0));
+    QCOMPARE(w.firstid(), ids.first());
+    QCOMPARE(w.lastid(), ids.last());
+    QCOMPARE(w.tmid(), ids.first());
+    QCOMPARE(w.lblcount()->text(),
+             QStringLiteral("There are %1 records in the current categories.").arg(ids.size()));
+    QVERIFY(!w.DataGrid1()->isColumnHidden(0));
+    QVERIFY(w.DataGrid1()->isColumnHidden(1));
+    QVERIFY(w.DataGrid1()->isColumnHidden(2));
+    QCOMPARE(w.DataGrid1()->columnWidth(0), 273);
+    QVERIFY(!f.shownText().isEmpty());
+}
+
+void TestCategory::emptyCategoryNotFirst()
+{
+    WindowFixture f(makeCatalogue(standardCategories(), standardEntries()));
+    browser::MainWindow& w = f.window();
+    w.Cmbhyname()->setCurrentIndex(2); // Ophthalmology: no entries
+
+    QCOMPARE(f.messages.shown,
+             QList<Message>{Message({"Note!", "There are no record in the current categories!"})});
+    QCOMPARE(w.Cmbhyname()->count(), standardCategories().size());
+    for (int i = 0; i < standardCategories().size(); ++i)
+        QCOMPARE(w.Cmbhyname()->itemText(i), standardCategories()[i]);
+    QCOMPARE(w.Cmbhyname()->currentIndex(), 0);
+    QCOMPARE(w.boundResultSet(), &w.rsmulu());
+    QCOMPARE(f.listedIds(), QStringList({"5", "4", "2", "7", "6", "3", "1"}));
+    QCOMPARE(w.DataGrid1()->columnWidth(0), 327); // 4900 wide
+    QVERIFY(w.DataGrid1()->isColumnHidden(1));
+    QCOMPARE(w.hyclick(), qint16(1));
+    QCOMPARE(w.selectcount(), qint16(0));
+    QCOMPARE(w.firstid(), QStringLiteral("5"));
+    QCOMPARE(w.lastid(), QStringLiteral("1"));
+    QVERIFY(f.shownText().isEmpty());
+    // The nested run for the first category set the label.
+    QCOMPARE(w.lblcount()->text(), QStringLiteral("There are 2 records in the current categories."));
+
+    // Navigation then moves through the full catalogue.
+    w.MoveNext();
+    QCOMPARE(w.tmid(), QStringLiteral("4"));
+}
+
+void TestCategory::emptyFirstCategory()
+{
+    QStringList categories = standardCategories();
+    categories.prepend(QStringLiteral("Nothing Here 无类"));
+    WindowFixture f(makeCatalogue(categories, standardEntries()));
+    browser::MainWindow& w = f.window();
+    // The load step met the empty first category once, and ended stable.
+    QCOMPARE(f.messages.shown.size(), 1);
+    QCOMPARE(w.boundResultSet(), &w.rsmulu());
+    QCOMPARE(w.Cmbhyname()->currentIndex(), 0);
+    QCOMPARE(w.Cmbhyname()->count(), categories.size());
+    QCOMPARE(w.lblcount()->text(), QStringLiteral("There are 7 records in the current catalogue."));
+    QCOMPARE(w.tmid(), QStringLiteral("5"));
+
+    // Choosing another empty category: its note, then the first one's, then
+    // the full catalogue; no endless loop.
+    f.messages.shown.clear();
+    w.Cmbhyname()->setCurrentIndex(3);
+    QCOMPARE(f.messages.shown.size(), 2);
+    QCOMPARE(w.boundResultSet(), &w.rsmulu());
+    QCOMPARE(w.hyclick(), qint16(1));
+    QCOMPARE(w.Cmbhyname()->count(), categories.size());
+    QCOMPARE(f.listedIds().size(), 7);
+}
+
+void TestCategory::typingOrSettingTextDoesNotFilter()
+{
+    WindowFixture f(makeCatalogue(standardCategories(), standardEntries()));
+    QVERIFY(f.showAndActivate());
+    browser::MainWindow& w = f.window();
+    w.Cmbhyname()->setEditText(standardCategories()[1]);
+    QCOMPARE(w.boundResultSet(), &w.rsmulu());
+    w.Cmbhyname()->setFocus();
+    w.Cmbhyname()->lineEdit()->selectAll();
+    QTest::keyClicks(w.Cmbhyname()->lineEdit(), QStringLiteral("Materia"));
+    QCOMPARE(w.boundResultSet(), &w.rsmulu());
+    QVERIFY(f.messages.shown.isEmpty());
+}
+
+void TestCategory::choosingByKeyboard()
+{
+    WindowFixture f(makeCatalogue(standardCategories(), standardEntries()));
+    QVERIFY(f.showAndActivate());
+    browser::MainWindow& w = f.window();
+    w.Cmbhyname()->setFocus();
+    QTest::keyClick(w.Cmbhyname(), Qt::Key_Down);
+    QCOMPARE(w.Cmbhyname()->currentIndex(), 1);
+    QCOMPARE(f.listedIds(), QStringList({"4", "2", "3"}));
+    // Picking the category already selected, after a search moved away from
+    // its list, shows its list again.
+    w.txtselect()->setText(QStringLiteral("Suwen"));
+    w.Search();
+    QCOMPARE(w.boundResultSet(), &w.rsselect());
+    emit w.Cmbhyname()->activated(1);
+    QCOMPARE(w.boundResultSet(), &w.rsmulu2());
+    QCOMPARE(f.listedIds(), QStringList({"4", "2", "3"}));
+}
+
+void TestCategory::navigation_data()
+{
+    QTest::addColumn<QString>("list");   // full, category, search, one
+    QTest::addColumn<QString>("presses"); // P N F L, in order
+    QTest::addColumn<QString>("shown");   // the id shown after the presses
+    QTest::addColumn<QStringList>("notices");
+    const QString first = QStringLiteral("The first record!");
+    const QString last = QStringLiteral("The last record!");
+    QTest::newRow("full: next twice") << "full" << "NN" << "2" << QStringList{};
+    QTest::newRow("full: previous on first row") << "full" << "P" << "5" << QStringList{first};
+    QTest::newRow("full: first on first row") << "full" << "F" << "5" << QStringList{first};
+    QTest::newRow("full: last, then next") << "full" << "LN" << "1" << QStringList{last};
+    QTest::newRow("full: last, previous, first") << "full" << "LPF" << "5" << QStringList{};
+    QTest::newRow("category: walks only the category") << "category" << "NNN" << "3" << QStringList{last};
+    QTest::newRow("category: last then last") << "category" << "LL" << "3" << QStringList{last};
+    QTest::newRow("search: walks the matches") << "search" << "NP" << "4" << QStringList{};
+    QTest::newRow("search: ends") << "search" << "NNF" << "4" << QStringList{last};
+    QTest::newRow("one row: every button notes")
+        << "one" << "PNFL" << "5" << QStringList{first, last, first, last};
+}
+
+void TestCategory::navigation()
+{
+    QFETCH(QString, list);
+    QFETCH(QString, presses);
+    QFETCH(QString, shown);
+    QFETCH(QStringList, notices);
+    WindowFixture f(makeCatalogue(standardCategories(), standardEntries()));
+    QVERIFY(f.showAndActivate());
+    browser::MainWindow& w = f.window();
+    if (list == QLatin1String("category")) {
+        w.Cmbhyname()->setCurrentIndex(1); // 4, 2, 3
+    } else if (list == QLatin1String("search")) {
+        w.txtselect()->setText(QStringLiteral("Zhang Zhongjing")); // 4, 3
+        w.Search();
+        QCOMPARE(f.listedIds(), QStringList({"4", "3"}));
+    } else if (list == QLatin1String("one")) {
+        w.Cmbhyname()->setCurrentIndex(4); // 5
+    }
+    const QMap<QChar, QString> buttons{{'P', "Previous"}, {'N', "Next"}, {'F', "First"}, {'L', "Last"}};
+    for (const QChar c : presses) {
+        QTest::mouseClick(w.button(buttons.value(c)), Qt::LeftButton);
+        QVERIFY(w.txtselect()->hasFocus());
+    }
+    QCOMPARE(w.tmid(), shown);
+    QCOMPARE(w.DataGrid1()->model()->index(w.DataGrid1()->currentIndex().row(), 1).data().toString(),
+             shown);
+    QStringList seen;
+    for (const Message& m : f.messages.shown) {
+        QCOMPARE(m.title, QStringLiteral("Note!"));
+        seen << m.text;
+    }
+    QCOMPARE(seen, notices);
+}
+
+void TestCategory::keyboardMovesTheRow()
+{
+    WindowFixture f(makeCatalogue(standardCategories(), standardEntries()));
+    QVERIFY(f.showAndActivate());
+    browser::MainWindow& w = f.window();
+    QTableView* grid = w.DataGrid1();
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Down);
+    QCOMPARE(w.tmid(), QStringLiteral("4"));
+    QTest::keyClick(grid, Qt::Key_End);
+    QCOMPARE(w.tmid(), QStringLiteral("1"));
+    QVERIFY(f.shownText().startsWith(QStringLiteral("Suwen 素问")));
+    QTest::keyClick(grid, Qt::Key_Up);
+    QCOMPARE(w.tmid(), QStringLiteral("3"));
+    QTest::keyClick(grid, Qt::Key_Home);
+    QCOMPARE(w.tmid(), QStringLiteral("5"));
+    QTest::keyClick(grid, Qt::Key_PageDown);
+    QCOMPARE(w.tmid(), QStringLiteral("1")); // seven rows fit on one page
+    // Alt+arrows step like the buttons, from anywhere in the window.
+    w.txtselect()->setFocus();
+    QTest::keyClick(w.txtselect(), Qt::Key_Home, Qt::AltModifier);
+    QCOMPARE(w.tmid(), QStringLiteral("5"));
+    QTest::keyClick(w.txtselect(), Qt::Key_Right, Qt::AltModifier);
+    QCOMPARE(w.tmid(), QStringLiteral("4"));
+    QTest::keyClick(w.txtselect(), Qt::Key_End, Qt::AltModifier);
+    QCOMPARE(w.tmid(), QStringLiteral("1"));
+    QTest::keyClick(w.txtselect(), Qt::Key_Right, Qt::AltModifier);
+    QCOMPARE(f.messages.shown.size(), 1);
+}
+
+void TestCategory::staleBoundsNeverLeaveTheList()
+{
+    // The same id on the first and the last row: the end tests, which go by
+    // id, stop every move at once, and the list and view stay intact.
+    QList<Entry> entries{{{"id", "1"}, {"zd11", "A"}, {"zd13", "x"}},
+                         {{"id", "2"}, {"zd11", "B"}, {"zd13", "x"}},
+                         {{"id", "1"}, {"zd11", "C"}, {"zd13", "x"}}};
+    WindowFixture f(makeCatalogue({QStringLiteral("x")}, entries));
+    browser::MainWindow& w = f.window();
+    QCOMPARE(f.listedIds(), QStringList({"1", "2", "1"}));
+    const QString shown = f.shownText();
+    w.MoveNext();
+    w.MoveLast();
+    w.MovePrevious();
+    QCOMPARE(f.messages.shown.size(), 3);
+    QCOMPARE(w.DataGrid1()->currentIndex().row(), 0);
+    QVERIFY(w.boundResultSet()->hasCurrentRow());
+    QCOMPARE(f.shownText(), shown);
+}
+
+QTEST_MAIN(TestCategory)
+#include "tst_category.moc"
