@@ -1,5 +1,7 @@
 #include "store/CatalogueFile.h"
 
+#include "store/JetReader.h"
+
 #define SQLITE_HAS_CODEC 1
 #include <sqlite3.h>
 
@@ -162,6 +164,15 @@ std::shared_ptr<const Catalogue> readCatalogueFile(const QString& path, const QB
         return fail(QStringLiteral("%1 cannot be read").arg(path));
     if (info.size() == 0)
         return fail(QStringLiteral("%1 is empty").arg(path));
+
+    // The old program's own catalogue file is a Jet 4 database: it has a
+    // reader of its own. Anything else is taken for an encrypted SQLite file.
+    const bool isJet4 = [&path] {
+        QFile head(path);
+        return head.open(QIODevice::ReadOnly) && jet::isJet4(head.read(jet::kVersionOffset + 1));
+    }();
+    if (isJet4)
+        return readJetCatalogueFile(path, password, detail);
 
     Database db;
     const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
