@@ -48,12 +48,18 @@ QString EntryView::selectedPlainText() const
 
 void EntryView::blackenSelection()
 {
+    // Changing the format touches the document, which reports the selection
+    // as changed again: the nested report is ignored.
+    if (m_blackening)
+        return;
     const QTextCursor cursor = textCursor();
     if (!cursor.hasSelection())
         return;
+    m_blackening = true;
     QTextCharFormat black;
     black.setForeground(Qt::black);
     QTextCursor(cursor).mergeCharFormat(black);
+    m_blackening = false;
 }
 
 void EntryView::mouseReleaseEvent(QMouseEvent* event)

@@ -31,6 +31,7 @@ private:
     void blackenSelection();
 
     QMenu* m_menu;
+    bool m_blackening = false;
     QAction* m_copy;
 };
 

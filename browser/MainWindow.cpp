@@ -8,6 +8,7 @@
 #include "browser/ToolbarButton.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
@@ -129,7 +130,7 @@ void MainWindow::buildControls()
     m_lblcount->setGeometry(twipsRect(4680, 1080, 9135, 375));
     m_lblcount->setFont(songFont(12));
     m_lblcount->setAttribute(Qt::WA_TranslucentBackground);
-    m_lblcount->setAccessibleName(QStringLiteral("Record count"));
+    m_lblcount->setAccessibleDescription(QStringLiteral("Record count"));
 
     auto* gridFrame = new QWidget(this);
     gridFrame->setObjectName(QStringLiteral("DataGrid1Frame"));
@@ -518,7 +519,9 @@ void MainWindow::FilterByCategory()
 void MainWindow::setCount(const QString& text)
 {
     m_lblcount->setText(text);
-    m_lblcount->setAccessibleDescription(text);
+    // Screen readers hear the new count.
+    QAccessibleEvent changed(m_lblcount, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
 }
 
 // ---------------------------------------------------------------- search

@@ -1,0 +1,215 @@
+// Vague search and search by title, with their empty-term and no-match paths.
+#include "browser/EntryView.h"
+#include "browser/MainWindow.h"
+#include "browser/ToolbarButton.h"
+#include "support/WindowFixture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTableView>
+#include <QTest>
+
+using namespace canonix;
+using namespace canonix::testing;
+
+class TestSearch : public QObject {
+    Q_OBJECT
+
+private slots:
+    void search_data();
+    void search();
+    void emptyTerm();
+    void noMatch();
+    void enterSearchesOnce();
+    void searchWhileCategoryShown();
+    void navigationAfterNoMatch();
+};
+
+namespace {
+
+// Entries for searching: each term lives in one column only.
+QList<Entry> searchEntries()
+{
+    return {
+        {{"id", "1"}, {"zd11", "Alpha Book 甲书"}, {"zd1", "甲书"}, {"zd12", "甲書"},
+         {"zd4", "Wang Shuhe"}, {"zd7", "Pulse Classic\nTen volumes"}, {"zd9", "王叔和"},
+         {"zd10", "onlyinzd10"}, {"zd13", "Cat A"}},
+        {{"id", "2"}, {"zd11", "Beta Book 乙书"}, {"zd1", "乙书"}, {"zd12", "乙書"},
+         {"zd2", "Yǐshū"}, {"zd3", "Ming 明"}, {"zd5", "1578"}, {"zd6", "Japan"},
+         {"zd8", "李时珍"}, {"zd13", "Cat B"}},
+        {{"id", "3"}, {"zd11", "Gamma 100% [rare]_*'s"}, {"zd1", "丙书"}, {"zd12", "丙書"},
+         {"zd13", "Cat A; Cat B"}},
+        {{"id", "4"}, {"zd11", "Delta Back\\slash"}, {"zd7", "a \"quoted\" -- ; note"}},
+        {{"id", "5"}},
+    };
+}
+
+} // namespace
+
+void TestSearch::search_data()
+{
+    QTest::addColumn<QString>("term");
+    QTest::addColumn<bool>("byTitle");
+    QTest::addColumn<QStringList>("ids");
+
+    QTest::newRow("scrambled column zd1") << "甲书" << false << QStringList{"1"};
+    QTest::newRow("scrambled column zd4") << "Shuhe" << false << QStringList{"1"};
+    QTest::newRow("scrambled column zd7, second line") << "Ten volumes" << false << QStringList{"1"};
+    QTest::newRow("scrambled column zd9") << "王叔和" << false << QStringList{"1"};
+    QTest::newRow("zd10 is never searched") << "onlyinzd10" << false << QStringList{};
+    QTest::newRow("plain column zd8") << "李时珍" << false << QStringList{"2"};
+    QTest::newRow("pinyin zd2, Latin case ignored") << "yǏshŪ" << false << QStringList{"2"};
+    QTest::newRow("dynasty zd3") << "ming" << false << QStringList{"2"};
+    QTest::newRow("year zd5") << "1578" << false << QStringList{"2"};
+    QTest::newRow("country zd6") << "JAPAN" << false << QStringList{"2"};
+    QTest::newRow("categories zd13, title order") << "cat b" << false << QStringList{"2", "3"};
+    QTest::newRow("traditional title zd12") << "丙書" << false << QStringList{"3"};
+    QTest::newRow("mixed case in a scrambled column") << "wANG sHUHE" << false << QStringList{"1"};
+    QTest::newRow("spaces trimmed") << "  Beta  " << false << QStringList{"2"};
+    QTest::newRow("only spaces: every entry with a value")
+        << "   " << false << QStringList{"1", "2", "4", "3"};
+    QTest::newRow("only spaces by title: every headline") << "   " << true << QStringList{"1", "2", "4", "3"};
+    QTest::newRow("by title: title only") << "book" << true << QStringList{"1", "2"};
+    QTest::newRow("by title: not other columns") << "Shuhe" << true << QStringList{};
+    QTest::newRow("percent literally") << "100%" << false << QStringList{"3"};
+    QTest::newRow("brackets literally") << "[rare]" << false << QStringList{"3"};
+    QTest::newRow("underscore and star literally") << "]_*'s" << true << QStringList{"3"};
+    QTest::newRow("wildcards match nothing else") << "%" << false << QStringList{"3"};
+    QTest::newRow("underscore is no wildcard") << "B_ta" << false << QStringList{};
+    QTest::newRow("backslash") << "k\\s" << true << QStringList{"4"};
+    QTest::newRow("quotes and comment marks") << "\"quoted\" -- ;" << false << QStringList{"4"};
+    QTest::newRow("single quote") << "'" << false << QStringList{"3"};
+    QTest::newRow("full-width space is not trimmed") << "\u3000" << false << QStringList{};
+}
+
+void TestSearch::search()
+{
+    QFETCH(QString, term);
+    QFETCH(bool, byTitle);
+    QFETCH(QStringList, ids);
+    WindowFixture f(makeCatalogue({QStringLiteral("Cat A"), QStringLiteral("Cat B")}, searchEntries()));
+    browser::MainWindow& w = f.window();
+    (byTitle ? w.opbnmc() : w.opbnmh())->setChecked(true);
+    w.txtselect()->setText(term);
+    w.Search();
+
+    if (ids.isEmpty()) {
+        QCOMPARE(f.messages.shown.size(), 1);
+        QCOMPARE(f.messages.shown.first().text, QStringLiteral("There are no matching record in the database!"));
+        return;
+    }
+    QVERIFY(f.messages.shown.isEmpty());
+    QCOMPARE(f.listedIds(), ids);
+    QCOMPARE(w.boundResultSet(), &w.rsselect());
+    QCOMPARE(w.lblcount()->text(), QStringLiteral("There are %1 matching records!").arg(ids.size()));
+    QCOMPARE(w.firstid(), ids.first());
+    QCOMPARE(w.lastid(), ids.last());
+    QCOMPARE(w.tmid(), ids.first());
+    QVERIFY(w.selectcount() != 0);
+    // Only the title column shows, 4900 wide.
+    for (int c = 0; c < w.DataGrid1()->model()->columnCount(); ++c)
+        QCOMPARE(w.DataGrid1()->isColumnHidden(c), c != 10);
+    QCOMPARE(w.DataGrid1()->columnWidth(10), 327);
+    QCOMPARE(w.txtselect()->text(), term);
+}
+
+void TestSearch::emptyTerm()
+{
+    WindowFixture f(makeCatalogue(standardCategories(), standardEntries()));
+    browser::MainWindow& w = f.window();
+    w.Cmbhyname()->setCurrentIndex(1); // a category list first
+    w.txtselect()->clear();
+    w.Search();
+
+    QCOMPARE(f.messages.shown, QList<Message>{Message({"Note!", "Please input the searching terms!"})});
+    QCOMPARE(w.boundResultSet(), &w.rsmulu());
+    QCOMPARE(f.listedIds(), QStringList({"5", "4", "2", "7", "6", "3", "1"}));
+    QCOMPARE(w.selectcount(), qint16(0));
+    QCOMPARE(w.hyclick(), qint16(1));
+    QCOMPARE(w.firstid(), QStringLiteral("5"));
+    QCOMPARE(w.lastid(), QStringLiteral("1"));
+    QCOMPARE(w.lblcount()->text(), QStringLiteral("There are 7 records in the current categories."));
+    QCOMPARE(w.Cmbhyname()->currentText(), browser::MainWindow::kFirstCategory);
+    QCOMPARE(w.Cmbhyname()->currentIndex(), 1); // the text only: no filter ran
+    QCOMPARE(w.tmid(), QStringLiteral("5"));
+    QVERIFY(f.shownText().startsWith(QStringLiteral("Bencao Gangmu")));
+    QCOMPARE(w.DataGrid1()->columnWidth(0), 327);
+}
+
+void TestSearch::noMatch()
+{
+    WindowFixture f(makeCatalogue(standardCategories(), standardEntries()));
+    browser::MainWindow& w = f.window();
+    w.Cmbhyname()->setCurrentIndex(4);
+    w.txtselect()->setText(QStringLiteral("no such book anywhere"));
+    w.Search();
+
+    QCOMPARE(f.messages.shown,
+             QList<Message>{Message({"Note!", "There are no matching record in the database!"})});
+    QCOMPARE(w.boundResultSet(), &w.rsmulu());
+    QCOMPARE(f.listedIds().size(), 7);
+    QCOMPARE(w.DataGrid1()->currentIndex().row(), 0);
+    QCOMPARE(w.selectcount(), qint16(0));
+    QCOMPARE(w.hyclick(), qint16(1));
+    QCOMPARE(w.firstid(), QStringLiteral("5"));
+    QCOMPARE(w.lastid(), QStringLiteral("1"));
+    QCOMPARE(w.lblcount()->text(), QStringLiteral("There are 0 matching records!"));
+    QCOMPARE(w.Cmbhyname()->currentText(), browser::MainWindow::kFirstCategory);
+    QVERIFY(w.txtselect()->text().isEmpty());
+    QVERIFY(f.shownText().isEmpty());
+    QCOMPARE(w.DataGrid1()->columnWidth(0), 327);
+    QVERIFY(w.DataGrid1()->isColumnHidden(1));
+}
+
+void TestSearch::enterSearchesOnce()
+{
+    WindowFixture f(makeCatalogue(standardCategories(), standardEntries()));
+    QVERIFY(f.showAndActivate());
+    browser::MainWindow& w = f.window();
+    w.txtselect()->setFocus();
+    QTest::keyClicks(w.txtselect(), QStringLiteral("Zhang"));
+    QTest::keyClick(w.txtselect(), Qt::Key_Return);
+    QCOMPARE(w.selectcount(), qint16(1));
+    QCOMPARE(f.listedIds(), QStringList({"4", "3"}));
+    // The focus now rests on the Search button.
+    QCOMPARE(QApplication::focusWidget(), w.button(QStringLiteral("Search")));
+    // Dismissing a notice does not search again: no-match then Enter once more.
+    w.txtselect()->setFocus();
+    QTest::keyClicks(w.txtselect(), QStringLiteral("qqq"));
+    QTest::keyClick(w.txtselect(), Qt::Key_Enter);
+    QCOMPARE(f.messages.shown.size(), 1);
+    QCOMPARE(w.selectcount(), qint16(0));
+}
+
+void TestSearch::searchWhileCategoryShown()
+{
+    WindowFixture f(makeCatalogue(standardCategories(), standardEntries()));
+    browser::MainWindow& w = f.window();
+    w.Cmbhyname()->setCurrentIndex(4); // Materia Medica: entry 5 only
+    w.txtselect()->setText(QStringLiteral("Zhang Zhongjing"));
+    w.Search();
+    QCOMPARE(f.listedIds(), QStringList({"4", "3"}));
+    QCOMPARE(w.Cmbhyname()->currentText(), standardCategories()[4]);
+    QCOMPARE(w.hyclick(), qint16(0)); // left as it was
+    // Navigation goes through the search result, not the category.
+    w.MoveNext();
+    QCOMPARE(w.tmid(), QStringLiteral("3"));
+    w.MoveNext();
+    QCOMPARE(f.messages.shown.last().text, QStringLiteral("The last record!"));
+}
+
+void TestSearch::navigationAfterNoMatch()
+{
+    WindowFixture f(makeCatalogue(standardCategories(), standardEntries()));
+    browser::MainWindow& w = f.window();
+    w.txtselect()->setText(QStringLiteral("nothing"));
+    w.Search();
+    w.MoveNext();
+    QCOMPARE(w.tmid(), QStringLiteral("4"));
+    QVERIFY(f.shownText().startsWith(QStringLiteral("Jingui Yaolue")));
+}
+
+QTEST_MAIN(TestSearch)
+#include "tst_search.moc"
