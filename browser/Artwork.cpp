@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -37,8 +38,25 @@ QString Artwork::path(const QString& name)
     return QStringLiteral(":/art/") + name;
 }
 
+// The pictures name one face each ("Liberation Serif", "Noto Serif CJK SC");
+// where those are not installed, their usual equivalents stand in.
+static void addFontSubstitutes()
+{
+    static const bool done = [] {
+        QFont::insertSubstitutions(QStringLiteral("Liberation Serif"),
+                                   {QStringLiteral("Times New Roman"), QStringLiteral("DejaVu Serif"),
+                                    QStringLiteral("serif")});
+        QFont::insertSubstitutions(QStringLiteral("Noto Serif CJK SC"),
+                                   {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("SimSun"),
+                                    QStringLiteral("AR PL UMing CN"), QStringLiteral("WenQuanYi Zen Hei")});
+        return true;
+    }();
+    Q_UNUSED(done);
+}
+
 QPixmap Artwork::pixmap(const QString& name, QSize size, qreal devicePixelRatio)
 {
+    addFontSubstitutes();
     QSvgRenderer renderer(path(name));
     if (!renderer.isValid() || size.isEmpty())
         return {};

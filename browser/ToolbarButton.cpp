@@ -97,8 +97,18 @@ Banner::Banner(QWidget* parent)
 
 void Banner::paintEvent(QPaintEvent*)
 {
+    const qreal ratio = devicePixelRatioF();
+    if (m_picture.isNull() || m_picture.devicePixelRatio() != ratio
+        || m_picture.deviceIndependentSize() != QSizeF(size()))
+        m_picture = Artwork::pixmap(QStringLiteral("banner.svg"), size(), ratio);
     QPainter painter(this);
-    painter.drawPixmap(0, 0, Artwork::pixmap(QStringLiteral("banner.svg"), size(), devicePixelRatioF()));
+    painter.drawPixmap(0, 0, m_picture);
+    if (hasFocus()) {
+        QPen pen(QColor(30, 60, 140));
+        pen.setStyle(Qt::DotLine);
+        painter.setPen(pen);
+        painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
 }
 
 } // namespace canonix::browser
