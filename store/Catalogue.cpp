@@ -3,6 +3,7 @@
 #include "store/Fold.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace canonix::store {
 
@@ -39,6 +40,12 @@ void Table::appendRow(const Row& row)
     ++m_rows;
 }
 
+void Table::squeeze()
+{
+    for (TextColumn& c : m_text)
+        c.squeeze();
+}
+
 qsizetype Table::memoryBytes() const
 {
     qsizetype total = 0;
@@ -68,47 +75,113 @@ std::shared_ptr<const Catalogue> Catalogue::create(Table categories, Table entri
     const int idColumn = entries.columnIndex(names::id);
     const qsizetype rows = entries.rowCount();
     cat->m_ids.reserve(size_t(rows));
-    cat->m_rowOfId.reserve(rows);
+    const TextColumn& idTexts = entries.column(idColumn);
     for (qsizetype r = 0; r < rows; ++r) {
         bool ok = false;
-        const TextColumn& ids = entries.column(idColumn);
-        const qint64 id = ids.isNull(r) ? 0 : ids.view(r).toLongLong(&ok);
+        const qint64 id = idTexts.isNull(r) ? 0 : idTexts.foldedView(r).toLongLong(&ok);
         if (!ok)
             return fail(QStringLiteral("entry %1 has no whole-number id").arg(r + 1));
         cat->m_ids.push_back(id);
-        if (!cat->m_rowOfId.contains(id))
-            cat->m_rowOfId.insert(id, int(r));
+    }
+    if (rows > 0) {
+        const auto [low, high] = std::minmax_element(cat->m_ids.begin(), cat->m_ids.end());
+        const quint64 span = quint64(*high) - quint64(*low);
+        if (span < quint64(2 * rows + 64)) {
+            cat->m_idBase = *low;
+            cat->m_rowByIdPlace.assign(size_t(span) + 1, -1);
+            for (qsizetype r = rows - 1; r >= 0; --r)
+                cat->m_rowByIdPlace[size_t(quint64(cat->m_ids[size_t(r)]) - quint64(*low))] =
+                    int(r);
+        } else {
+            cat->m_rowById.reserve(size_t(rows));
+            for (qsizetype r = 0; r < rows; ++r)
+                cat->m_rowById.emplace_back(cat->m_ids[size_t(r)], int(r));
+            std::stable_sort(cat->m_rowById.begin(), cat->m_rowById.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            cat->m_rowById.erase(
+                std::unique(cat->m_rowById.begin(), cat->m_rowById.end(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; }),
+                cat->m_rowById.end());
+        }
     }
 
     cat->m_scrambled.assign(size_t(entries.columns().size()), false);
     for (const QString& c : names::scrambledColumns())
         cat->m_scrambled[size_t(entries.columnIndex(c))] = true;
-    cat->m_folded.resize(size_t(entries.columns().size()));
-
     cat->m_categories = std::move(categories);
     cat->m_entries = std::move(entries);
+    cat->m_categories.squeeze();
+    cat->m_entries.squeeze();
 
     // Title order, computed once: every list of the program is a subset of it.
+    // Missing titles first; the rest are sorted by the first eight code units
+    // of their folded title, held as two numbers, and only rows that agree on
+    // those are then compared in full.
     const int title = cat->m_entries.columnIndex(names::headline);
-    const TextColumn& plain = cat->m_entries.column(title);
-    const TextColumn& folded = cat->folded(title);
-    std::vector<int>& order = cat->m_byTitle;
-    order.resize(size_t(rows));
-    for (qsizetype r = 0; r < rows; ++r)
-        order[size_t(r)] = int(r);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const bool na = plain.isNull(a), nb = plain.isNull(b);
+    const TextColumn& titles = cat->m_entries.column(title);
+    const std::vector<qint64>& ids = cat->m_ids;
+    auto full = [&](int a, int b) {
+        const bool na = titles.isNull(a), nb = titles.isNull(b);
         if (na != nb)
             return na;
         if (!na) {
-            if (const int c = folded.view(a).compare(folded.view(b)); c != 0)
+            if (const int c = titles.foldedView(a).compare(titles.foldedView(b)); c != 0)
                 return c < 0;
-            if (const int c = plain.view(a).compare(plain.view(b)); c != 0)
+            if (const int c = titles.compareTexts(a, b); c != 0)
                 return c < 0;
         }
-        return cat->m_ids[size_t(a)] < cat->m_ids[size_t(b)];
-    });
+        if (ids[size_t(a)] != ids[size_t(b)])
+            return ids[size_t(a)] < ids[size_t(b)];
+        return a < b; // as a stable sort leaves them
+    };
+    struct Key {
+        bool present;
+        quint64 head;
+        quint64 next;
+        int row;
+        bool operator<(const Key& k) const
+        {
+            return std::tie(present, head, next, row) < std::tie(k.present, k.head, k.next, k.row);
+        }
+        bool sameStart(const Key& k) const
+        {
+            return present == k.present && head == k.head && next == k.next;
+        }
+    };
+    std::vector<Key> keys(static_cast<size_t>(rows));
+    for (qsizetype r = 0; r < rows; ++r) {
+        const QStringView t = titles.foldedView(r);
+        quint64 part[2] = {0, 0};
+        for (qsizetype i = 0; i < 8; ++i)
+            part[i / 4] = (part[i / 4] << 16) | (i < t.size() ? t[i].unicode() : 0u);
+        keys[size_t(r)] = {!titles.isNull(r), part[0], part[1], int(r)};
+    }
+    std::sort(keys.begin(), keys.end());
+    for (size_t begin = 0; begin < keys.size();) {
+        size_t end = begin + 1;
+        while (end < keys.size() && keys[end].sameStart(keys[begin]))
+            ++end;
+        if (end - begin > 1)
+            std::sort(keys.begin() + qsizetype(begin), keys.begin() + qsizetype(end),
+                      [&](const Key& a, const Key& b) { return full(a.row, b.row); });
+        begin = end;
+    }
+    std::vector<int>& order = cat->m_byTitle;
+    order.resize(size_t(rows));
+    for (qsizetype r = 0; r < rows; ++r)
+        order[size_t(r)] = keys[size_t(r)].row;
     return cat;
+}
+
+int Catalogue::rowOfId(qint64 id) const
+{
+    if (!m_rowByIdPlace.empty()) {
+        const quint64 place = quint64(id) - quint64(m_idBase);
+        return place < m_rowByIdPlace.size() ? m_rowByIdPlace[size_t(place)] : -1;
+    }
+    const auto it = std::lower_bound(m_rowById.begin(), m_rowById.end(), id,
+                                     [](const auto& entry, qint64 v) { return entry.first < v; });
+    return it != m_rowById.end() && it->first == id ? it->second : -1;
 }
 
 bool Catalogue::isScrambled(int entryColumn) const
@@ -125,28 +198,18 @@ Cell Catalogue::storedValue(qsizetype row, int entryColumn) const
     return value;
 }
 
-const TextColumn& Catalogue::folded(int entryColumn) const
-{
-    auto& slot = m_folded[size_t(entryColumn)];
-    if (!slot)
-        slot = m_entries.column(entryColumn).transformed([](const QString& s) { return foldLatin(s); });
-    return *slot;
-}
-
 void Catalogue::markContaining(int entryColumn, QStringView term, std::vector<char>& hits) const
 {
     hits.resize(size_t(m_entries.rowCount()), 0);
-    folded(entryColumn).markContaining(foldLatin(term), hits);
+    m_entries.column(entryColumn).markContaining(foldLatin(term), hits);
 }
 
 qsizetype Catalogue::memoryBytes() const
 {
-    qsizetype total = m_categories.memoryBytes() + m_entries.memoryBytes();
-    for (const auto& f : m_folded) {
-        if (f)
-            total += f->memoryBytes();
-    }
-    return total + qsizetype(m_ids.capacity() * sizeof(qint64) + m_byTitle.capacity() * sizeof(int));
+    return m_categories.memoryBytes() + m_entries.memoryBytes() +
+           qsizetype(m_ids.capacity() * sizeof(qint64) + m_byTitle.capacity() * sizeof(int)) +
+           qsizetype(m_rowByIdPlace.capacity() * sizeof(int) +
+                     m_rowById.capacity() * sizeof(std::pair<qint64, int>));
 }
 
 } // namespace canonix::store

@@ -1,6 +1,7 @@
 // The catalogue held in memory: the category table and the entry table as
-// read from the catalogue file, with the entries' title order, an index by id
-// and case-folded copies of the columns that filters look into.
+// read from the catalogue file, with the entries' title order and an index by
+// id. Columns keep their texts case-folded, the form filters look into (see
+// TextColumn).
 //
 // The file is read once and is read-only for the whole run, so every result
 // set works on this one snapshot instead of reading the file again.
@@ -10,11 +11,10 @@
 #include "store/TextColumn.h"
 #include "store/Tsv.h"
 
-#include <QHash>
 #include <QStringList>
 
 #include <memory>
-#include <optional>
+#include <utility>
 #include <vector>
 
 namespace canonix::store {
@@ -42,9 +42,19 @@ public:
     qsizetype rowCount() const { return m_rows; }
 
     void appendRow(const Row& row);
+    // Filling a row one value at a time: one value for every column, then
+    // endRow(). Saves making a Row when reading a file.
+    void appendValue(int column, QStringView text, bool isNull)
+    {
+        m_text[size_t(column)].append(text, isNull);
+    }
+    void endRow() { ++m_rows; }
+
     const TextColumn& column(int index) const { return m_text[size_t(index)]; }
     Cell cell(qsizetype row, int column) const { return m_text[size_t(column)].cell(row); }
 
+    // Frees what only filling the table needs.
+    void squeeze();
     qsizetype memoryBytes() const;
 
 private:
@@ -71,7 +81,7 @@ public:
 
     qint64 entryId(qsizetype row) const { return m_ids[size_t(row)]; }
     // The first entry row with this id, or -1.
-    int rowOfId(qint64 id) const { return m_rowOfId.value(id, -1); }
+    int rowOfId(qint64 id) const;
 
     bool isScrambled(int entryColumn) const;
     // The value as the catalogue file stores it: scrambled columns come back
@@ -86,16 +96,17 @@ public:
 
 private:
     Catalogue() = default;
-    const TextColumn& folded(int entryColumn) const;
 
     Table m_categories;
     Table m_entries;
     std::vector<qint64> m_ids;
-    QHash<qint64, int> m_rowOfId;
+    // The first row of each id: by place when the ids lie close together, as
+    // they do in practice, else sorted by id.
+    qint64 m_idBase = 0;
+    std::vector<int> m_rowByIdPlace; // id - m_idBase -> row, or -1
+    std::vector<std::pair<qint64, int>> m_rowById;
     std::vector<int> m_byTitle;
     std::vector<bool> m_scrambled;
-    // Folded copies, made on first use; the catalogue is used from one thread.
-    mutable std::vector<std::optional<TextColumn>> m_folded;
 };
 
 } // namespace canonix::store

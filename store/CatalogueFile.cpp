@@ -8,8 +8,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QUrl>
 #include <QUuid>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 namespace canonix::store {
 
@@ -17,10 +23,15 @@ namespace {
 
 class Database {
 public:
-    ~Database()
+    Database() = default;
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+    ~Database() { reset(); }
+    void reset()
     {
         if (m_db)
             sqlite3_close_v2(m_db);
+        m_db = nullptr;
     }
     sqlite3* handle() const { return m_db; }
     sqlite3** out() { return &m_db; }
@@ -60,9 +71,17 @@ qint64 scalar(sqlite3* db, const char* sql)
     return sqlite3_column_int64(query.get(), 0);
 }
 
-// Keys the database and pins the page format to SQLCipher 3's defaults, so a
-// build against a newer SQLCipher reads and writes the same files.
-bool keyDatabase(sqlite3* db, const QByteArray& password)
+// Catalogue files are written in 16 KB pages: reading a catalogue costs one
+// decryption and one authentication per page, and with SQLCipher's default
+// 1 KB pages that dominated the program's start-up on large catalogues.
+// Files in the default page size are still read.
+constexpr int kPageSize = 16384;
+constexpr int kDefaultPageSize = 1024;
+
+// Keys the database and pins the format to SQLCipher 3's (key derivation,
+// authentication, cipher), so a build against a newer SQLCipher reads and
+// writes the same files; only the page size is our own.
+bool keyDatabase(sqlite3* db, const QByteArray& password, int pageSize)
 {
     if (sqlite3_key(db, password.constData(), int(password.size())) != SQLITE_OK)
         return false;
@@ -73,24 +92,124 @@ bool keyDatabase(sqlite3* db, const QByteArray& password)
         if (major >= 4 && !exec(db, "PRAGMA cipher_compatibility = 3"))
             return false;
     }
-    return true;
+    const QByteArray pragma = "PRAGMA cipher_page_size = " + QByteArray::number(pageSize);
+    return exec(db, pragma.constData());
 }
 
-Cell columnValue(sqlite3_stmt* stmt, int column)
-{
-    switch (sqlite3_column_type(stmt, column)) {
-    case SQLITE_NULL:
-        return std::nullopt;
-    default: {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-        const int bytes = sqlite3_column_bytes(stmt, column);
-        return QString::fromUtf8(text, bytes);
+// Rows as SQLite hands them over: their values' UTF-8 back to back.
+struct RawRows {
+    static constexpr int kRows = 1024;
+    std::vector<char> bytes;
+    std::vector<qsizetype> ends; // of each value in `bytes`, row by row
+    std::vector<char> nulls;     // of each value
+    int rows = 0;
+};
+
+// Passes filled batches of rows from the thread that reads the file to the
+// one that fills the table, and empty ones back; a few batches in all, so
+// the reader waits when it runs ahead.
+class RowPipe {
+public:
+    RowPipe()
+    {
+        for (int i = 0; i < 4; ++i)
+            m_empty.push_back(std::make_unique<RawRows>());
     }
+    std::unique_ptr<RawRows> takeEmpty()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_empty.empty(); });
+        auto rows = std::move(m_empty.front());
+        m_empty.pop_front();
+        return rows;
+    }
+    void giveFull(std::unique_ptr<RawRows> rows)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_full.push_back(std::move(rows));
+        m_changed.notify_all();
+    }
+    void finish()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_finished = true;
+        m_changed.notify_all();
+    }
+    // The next filled batch, or null once the reader has finished.
+    std::unique_ptr<RawRows> takeFull()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_full.empty() || m_finished; });
+        if (m_full.empty())
+            return nullptr;
+        auto rows = std::move(m_full.front());
+        m_full.pop_front();
+        return rows;
+    }
+    void giveEmpty(std::unique_ptr<RawRows> rows)
+    {
+        rows->bytes.clear();
+        rows->ends.clear();
+        rows->nulls.clear();
+        rows->rows = 0;
+        const std::lock_guard lock(m_mutex);
+        m_empty.push_back(std::move(rows));
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::unique_ptr<RawRows>> m_empty;
+    std::deque<std::unique_ptr<RawRows>> m_full;
+    bool m_finished = false;
+};
+
+// Fills the table from the batches until the pipe runs dry: decodes UTF-8
+// as QString::fromUtf8 does (a leading byte order mark dropped) and the
+// scrambled columns, through two reused buffers instead of a string per
+// value.
+void fillTable(RowPipe& pipe, const std::vector<bool>& scrambled, Table& out)
+{
+    const Codec& codec = defaultCodec();
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    std::vector<char16_t> text;
+    std::vector<char16_t> plain;
+    const int count = int(scrambled.size());
+    while (std::unique_ptr<RawRows> rows = pipe.takeFull()) {
+        size_t cell = 0;
+        qsizetype begin = 0;
+        for (int r = 0; r < rows->rows; ++r) {
+            for (int i = 0; i < count; ++i, ++cell) {
+                const qsizetype end = rows->ends[cell];
+                if (rows->nulls[cell]) {
+                    out.appendValue(i, QStringView(), true);
+                    continue;
+                }
+                const QByteArrayView bytes(rows->bytes.data() + begin, end - begin);
+                begin = end;
+                // Each byte of UTF-8 gives at most one UTF-16 code unit.
+                if (text.size() < size_t(bytes.size()))
+                    text.resize(size_t(bytes.size()));
+                QChar* const decoded = reinterpret_cast<QChar*>(text.data());
+                QStringView value(decoded, utf8.appendToBuffer(decoded, bytes));
+                if (scrambled[size_t(i)]) {
+                    if (plain.size() < size_t(value.size() * Codec::kMaxGrowth))
+                        plain.resize(size_t(value.size() * Codec::kMaxGrowth));
+                    value = QStringView(plain.data(), codec.unscrambleInto(value, plain.data()));
+                }
+                out.appendValue(i, value, false);
+            }
+            out.endRow();
+        }
+        pipe.giveEmpty(std::move(rows));
     }
 }
 
 // Reads a whole table into `out`, keeping every column of the file but
-// checking that the wanted ones are there.
+// checking that the wanted ones are there. This thread steps through the
+// rows (SQLite decrypts the pages) while a second one turns the values into
+// the table's columns, scrambled ones decoded.
 bool readTable(sqlite3* db, const char* sql, const QString& name, const QStringList& required,
                const QStringList& scrambled, Table& out, QString* detail)
 {
@@ -112,23 +231,37 @@ bool readTable(sqlite3* db, const char* sql, const QString& name, const QStringL
             return false;
         }
     }
-    std::vector<int> decode;
-    for (const QString& c : scrambled)
-        decode.push_back(int(columns.indexOf(c)));
+    std::vector<bool> decode(size_t(count), false);
+    for (const QString& c : scrambled) {
+        if (const qsizetype i = columns.indexOf(c); i >= 0)
+            decode[size_t(i)] = true;
+    }
 
     out = Table(name, columns);
-    const Codec& codec = defaultCodec();
-    Row row(static_cast<size_t>(count));
+    RowPipe pipe;
+    std::thread filler([&pipe, &decode, &out] { fillTable(pipe, decode, out); });
+    std::unique_ptr<RawRows> rows = pipe.takeEmpty();
     int rc;
     while ((rc = sqlite3_step(query.get())) == SQLITE_ROW) {
-        for (int i = 0; i < count; ++i)
-            row[size_t(i)] = columnValue(query.get(), i);
-        for (const int i : decode) {
-            if (i >= 0 && row[size_t(i)])
-                row[size_t(i)] = codec.unscramble(*row[size_t(i)]);
+        for (int i = 0; i < count; ++i) {
+            // Text comes back null only for NULL (or when memory runs out).
+            const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(query.get(), i));
+            const bool isNull = !bytes && sqlite3_column_type(query.get(), i) == SQLITE_NULL;
+            if (bytes)
+                rows->bytes.insert(rows->bytes.end(), bytes,
+                                   bytes + sqlite3_column_bytes(query.get(), i));
+            rows->ends.push_back(qsizetype(rows->bytes.size()));
+            rows->nulls.push_back(isNull);
         }
-        out.appendRow(row);
+        if (++rows->rows == RawRows::kRows) {
+            pipe.giveFull(std::move(rows));
+            rows = pipe.takeEmpty();
+        }
     }
+    if (rows->rows > 0)
+        pipe.giveFull(std::move(rows));
+    pipe.finish();
+    filler.join();
     if (rc != SQLITE_DONE) {
         if (detail)
             *detail = QStringLiteral("reading table %1 failed: %2")
@@ -174,18 +307,32 @@ std::shared_ptr<const Catalogue> readCatalogueFile(const QString& path, const QB
     if (isJet4)
         return readJetCatalogueFile(path, password, detail);
 
+    // Opens, keys and checks the file with one page size. The first read
+    // decrypts the first page: a wrong password, a wrong page size or a file
+    // that is no catalogue fails there.
     Database db;
-    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(readOnlyUri(path).constData(), db.out(), flags, nullptr) != SQLITE_OK)
-        return fail(QStringLiteral("cannot open %1: %2").arg(path, db.error()));
-    if (!keyDatabase(db.handle(), password))
-        return fail(QStringLiteral("cannot key %1").arg(path));
-    exec(db.handle(), "PRAGMA query_only = 1");
-    // The first read decrypts the first page: a wrong password or a file
-    // that is no catalogue fails here.
-    if (!exec(db.handle(), "SELECT count(*) FROM sqlite_master"))
-        return fail(QStringLiteral("%1 is not a catalogue or the password does not match: %2")
-                        .arg(path, db.error()));
+    QString why;
+    auto openWith = [&](int pageSize) {
+        db.reset();
+        const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+        if (sqlite3_open_v2(readOnlyUri(path).constData(), db.out(), flags, nullptr) != SQLITE_OK) {
+            why = QStringLiteral("cannot open %1: %2").arg(path, db.error());
+            return false;
+        }
+        if (!keyDatabase(db.handle(), password, pageSize)) {
+            why = QStringLiteral("cannot key %1").arg(path);
+            return false;
+        }
+        exec(db.handle(), "PRAGMA query_only = 1");
+        if (!exec(db.handle(), "SELECT count(*) FROM sqlite_master")) {
+            why = QStringLiteral("%1 is not a catalogue or the password does not match: %2")
+                      .arg(path, db.error());
+            return false;
+        }
+        return true;
+    };
+    if (!openWith(kPageSize) && !openWith(kDefaultPageSize))
+        return fail(why);
 
     // A file cut short or grown at the end may still decrypt page by page;
     // a whole catalogue is exactly its pages long.
@@ -243,7 +390,7 @@ bool writeCatalogueFile(const QString& path, const QByteArray& password, const T
         if (sqlite3_open_v2(QFile::encodeName(temp).constData(), db.out(), flags, nullptr)
             != SQLITE_OK)
             return fail(QStringLiteral("cannot create %1: %2").arg(temp, db.error()));
-        if (!keyDatabase(db.handle(), password))
+        if (!keyDatabase(db.handle(), password, kPageSize))
             return fail(QStringLiteral("cannot key %1").arg(temp));
 
         QString columns;

@@ -3,7 +3,9 @@
 #include <QStringDecoder>
 
 #include <array>
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace canonix::store {
 
@@ -73,20 +75,60 @@ const Cp936& cp936()
     return *table;
 }
 
-void appendCodePoint(QString& out, char32_t cp)
+char16_t* putCodePoint(char16_t* out, char32_t cp)
 {
     if (cp < 0x10000) {
-        out.append(QChar(char16_t(cp)));
+        *out++ = char16_t(cp);
     } else {
-        const char32_t chars[1] = {cp};
-        out.append(QString::fromUcs4(chars, 1));
+        *out++ = QChar::highSurrogate(cp);
+        *out++ = QChar::lowSurrogate(cp);
     }
+    return out;
+}
+
+} // namespace
+
+struct Codec::ShiftTable {
+    std::array<char32_t, 65536> to;
+
+    explicit ShiftTable(int delta)
+    {
+        const Cp936& table = cp936();
+        for (int u = 0; u < 0x10000; ++u) {
+            const int code = table.charToCode[size_t(u)];
+            if (QChar::isSurrogate(char32_t(u))) {
+                to[size_t(u)] = kNoChar;
+            } else if (code < 0) {
+                to[size_t(u)] = char32_t(u);
+            } else {
+                const int shifted = (code + delta) & 0xFFFF;
+                const char32_t target = table.codeToChar[size_t(shifted)];
+                to[size_t(u)] = target != kNoChar ? target : kEscapeBase + char32_t(shifted);
+            }
+        }
+    }
+};
+
+namespace {
+
+// One table per shift, made on first use and kept for the run.
+const Codec::ShiftTable& shiftTable(int delta)
+{
+    static std::mutex mutex;
+    static std::map<int, std::unique_ptr<const Codec::ShiftTable>> tables;
+    const std::lock_guard lock(mutex);
+    auto& slot = tables[delta];
+    if (!slot)
+        slot = std::make_unique<const Codec::ShiftTable>(delta);
+    return *slot;
 }
 
 } // namespace
 
 Codec::Codec(int offset)
     : m_offset(offset)
+    , m_scramble(&shiftTable(-offset))
+    , m_unscramble(&shiftTable(offset))
 {
 }
 
@@ -100,45 +142,64 @@ char32_t Codec::charOf(int code)
     return code >= 0 && code < 0x10000 ? cp936().codeToChar[code] : kNoChar;
 }
 
-QString Codec::shift(QStringView text, int delta) const
+qsizetype Codec::shiftInto(QStringView text, int delta, const ShiftTable& shift, char16_t* out)
 {
     const Cp936& table = cp936();
-    QString out;
-    out.reserve(text.size());
+    char16_t* const begin = out;
+    const char16_t* in = text.utf16();
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        char32_t cp = c.unicode();
-        if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
-            cp = QChar::surrogateToUcs4(c, text[i + 1]);
+        const char32_t to = shift.to[in[i]];
+        if (to < 0x10000) {
+            *out++ = char16_t(to);
+            continue;
+        }
+        if (to != kNoChar) {
+            out = putCodePoint(out, to);
+            continue;
+        }
+        // A surrogate: a whole supplementary character moves only when it is
+        // the escape of a code that names no character.
+        char32_t cp = in[i];
+        if (QChar::isHighSurrogate(cp) && i + 1 < n && QChar::isLowSurrogate(in[i + 1])) {
+            cp = QChar::surrogateToUcs4(char16_t(cp), in[i + 1]);
             ++i;
         }
-        // Position of the character in the 65536-code cycle, if it has one.
         int code = -1;
-        if (cp < 0x10000)
-            code = table.charToCode[cp];
-        else if (cp >= kEscapeBase && cp < kEscapeBase + 0x10000
-                 && table.codeToChar[cp - kEscapeBase] == kNoChar)
+        if (cp >= kEscapeBase && cp < kEscapeBase + 0x10000 &&
+            table.codeToChar[cp - kEscapeBase] == kNoChar)
             code = int(cp - kEscapeBase);
         if (code < 0) {
-            appendCodePoint(out, cp);
+            out = putCodePoint(out, cp);
             continue;
         }
         const int shifted = (code + delta) & 0xFFFF;
-        const char32_t target = table.codeToChar[shifted];
-        appendCodePoint(out, target != kNoChar ? target : kEscapeBase + char32_t(shifted));
+        const char32_t target = table.codeToChar[size_t(shifted)];
+        out = putCodePoint(out, target != kNoChar ? target : kEscapeBase + char32_t(shifted));
     }
+    return out - begin;
+}
+
+QString Codec::shift(QStringView text, int delta, const ShiftTable& table)
+{
+    QString out(text.size() * kMaxGrowth, Qt::Uninitialized);
+    out.truncate(shiftInto(text, delta, table, reinterpret_cast<char16_t*>(out.data())));
     return out;
+}
+
+qsizetype Codec::unscrambleInto(QStringView text, char16_t* out) const
+{
+    return shiftInto(text, m_offset, *m_unscramble, out);
 }
 
 QString Codec::scramble(QStringView text) const
 {
-    return shift(text, -m_offset);
+    return shift(text, -m_offset, *m_scramble);
 }
 
 QString Codec::unscramble(QStringView text) const
 {
-    return shift(text, m_offset);
+    return shift(text, m_offset, *m_unscramble);
 }
 
 const Codec& defaultCodec()

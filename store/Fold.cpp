@@ -32,6 +32,11 @@ const FoldTable& table()
 
 } // namespace
 
+const char16_t* foldLatinTable()
+{
+    return table().to.data();
+}
+
 QString foldLatin(QStringView text)
 {
     const auto& to = table().to;

@@ -10,4 +10,8 @@ namespace canonix::store {
 
 QString foldLatin(QStringView text);
 
+// The folding of every UTF-16 code unit (65536 entries): folding a text is
+// replacing each of its code units by its entry here.
+const char16_t* foldLatinTable();
+
 } // namespace canonix::store

@@ -96,10 +96,14 @@ void ResultSet::setFilter(Filter filter)
 
 void ResultSet::requery()
 {
-    m_rows.clear();
     m_pos = 0;
+    if (m_rowsFilter && *m_rowsFilter == m_filter)
+        return;
+    m_rows.clear();
+    m_rowsFilter.reset();
     if (!m_catalogue)
         return;
+    m_rowsFilter = m_filter;
     const Table& table = m_entries ? m_catalogue->entries() : m_catalogue->categories();
 
     std::vector<char> hits;

@@ -42,8 +42,11 @@ struct Filter {
     struct Condition {
         QString column;
         QString term;
+        bool operator==(const Condition&) const = default;
     };
     std::vector<Condition> anyOf;
+
+    bool operator==(const Filter&) const = default;
 
     bool isEmpty() const { return anyOf.empty(); }
     static Filter contains(const QString& column, const QString& term)
@@ -86,7 +89,9 @@ public:
     const Filter& filter() const { return m_filter; }
     void setFilter(Filter filter);
     // Runs the statement again under the current filter; the cursor goes to
-    // the first row.
+    // the first row. The catalogue never changes while the program runs, so
+    // the rows found for a filter stay valid: running the same filter again
+    // only moves the cursor.
     void requery();
 
 private:
@@ -97,6 +102,7 @@ private:
     std::vector<int> m_tableColumns; // result column -> table column
     std::vector<int> m_rows;         // table rows, in order
     Filter m_filter;
+    std::optional<Filter> m_rowsFilter; // the filter m_rows were found with
     qsizetype m_pos = 0;
 };
 

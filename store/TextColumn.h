@@ -1,8 +1,15 @@
-// A column of texts stored back to back in one buffer, with NULLs.
+// A column of texts, with NULLs, kept in the form filters search.
 //
 // The catalogue is read once and never changes while the program runs, so
-// its texts are kept packed: one allocation per column instead of one per
-// cell, and a substring search can scan a whole column in one pass.
+// each column is packed for searching: its texts go case-folded (foldLatin)
+// back to back into one buffer, which a substring search scans in one pass.
+// The texts as stored come back from the folded ones: a column keeps the
+// original of every character that folding changed (a few capitals in a
+// text), instead of a second copy of the whole text.
+//
+// A column with few distinct texts (category names, countries) keeps each
+// distinct text once and a small number per row; it turns into a plain
+// column as soon as its texts prove mostly distinct.
 #pragma once
 
 #include "store/Tsv.h"
@@ -16,50 +23,68 @@ namespace canonix::store {
 
 class TextColumn {
 public:
-    void reserve(qsizetype rows, qsizetype chars);
     void append(const Cell& cell);
     void append(QStringView text, bool isNull);
 
     qsizetype size() const { return qsizetype(m_null.size()); }
     bool isNull(qsizetype row) const { return m_null[size_t(row)]; }
-    QStringView view(qsizetype row) const
+
+    // The text case-folded, as stored in the buffer (empty for NULL).
+    QStringView foldedView(qsizetype row) const
     {
-        return QStringView(m_chars).sliced(m_start[size_t(row)],
-                                           m_start[size_t(row) + 1] - m_start[size_t(row)]);
+        const size_t u = unit(row);
+        return QStringView(m_chars).sliced(m_start[u], m_start[u + 1] - m_start[u]);
     }
+    // The text as it was appended.
+    QString text(qsizetype row) const;
     Cell cell(qsizetype row) const
     {
         if (isNull(row))
             return std::nullopt;
-        return view(row).toString();
+        return text(row);
     }
+    // Compares the texts as appended, UTF-16 code unit by code unit, like
+    // QStringView::compare.
+    int compareTexts(qsizetype a, qsizetype b) const;
 
-    // The whole buffer and the start of each row in it (size() + 1 entries).
-    const QString& chars() const { return m_chars; }
-    const std::vector<qsizetype>& starts() const { return m_start; }
-
-    // Marks in `hits` every row whose text contains `needle`. The needle and
-    // this column must already be in the same (folded) form. An empty needle
-    // matches every row that is not NULL.
+    // Marks in `hits` every row whose folded text contains `needle`, which
+    // must be folded too. An empty needle matches every row that is not NULL.
     void markContaining(QStringView needle, std::vector<char>& hits) const;
 
-    // A copy whose texts went through `fold`; shares this column's buffer
-    // when folding changes nothing.
-    template <typename Fold> TextColumn transformed(Fold fold) const
-    {
-        TextColumn out = *this;
-        QString folded = fold(m_chars);
-        if (folded != m_chars)
-            out.m_chars = std::move(folded);
-        return out;
-    }
-
+    // Frees what only appending needs and trims spare capacity.
+    void squeeze();
     qsizetype memoryBytes() const;
 
 private:
+    static constexpr quint32 kMaxDistinct = 0xFFFF;
+
+    size_t unit(qsizetype row) const
+    {
+        return m_plain ? size_t(row) : size_t(m_rowText[size_t(row)]);
+    }
+    void appendUnit(QStringView text, bool keepCaseChanges);
+    void becomePlain();
+    // The distinct text equal to `text`, or -1; `slot` is where it is, or
+    // where it would go, in m_lookup.
+    int findDistinct(QStringView text, size_t& slot) const;
+    void growLookup();
+
+    // Folded texts back to back: one unit per row in a plain column, one per
+    // distinct text in a dictionary column; unit u is [m_start[u], m_start[u + 1]).
     QString m_chars;
-    std::vector<qsizetype> m_start{0};
+    std::vector<quint32> m_start{0};
     std::vector<bool> m_null;
+
+    // Plain: the characters folding changed, by their place in m_chars.
+    bool m_plain = false;
+    std::vector<quint32> m_caseAt;
+    std::vector<char16_t> m_caseWas;
+
+    // Dictionary: each distinct text as appended, and the one of each row.
+    std::vector<QString> m_distinct;
+    std::vector<quint16> m_rowText;
+    // An open-addressing hash table of m_distinct: index + 1, 0 when free.
+    std::vector<quint32> m_lookup;
 };
 
 } // namespace canonix::store

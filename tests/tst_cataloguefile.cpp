@@ -52,7 +52,9 @@ QString rawQuery(const QString& path, const QByteArray& password, const char* sq
     QString result = QStringLiteral("<error>");
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
             SQLITE_OK &&
-        sqlite3_key(db, password.constData(), int(password.size())) == SQLITE_OK) {
+        sqlite3_key(db, password.constData(), int(password.size())) == SQLITE_OK &&
+        // Catalogue files are written in 16 KB pages.
+        sqlite3_exec(db, "PRAGMA cipher_page_size = 16384", nullptr, nullptr, nullptr) == SQLITE_OK) {
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK &&
             sqlite3_step(stmt) == SQLITE_ROW) {

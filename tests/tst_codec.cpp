@@ -42,6 +42,8 @@ class TestCodec : public QObject {
 private slots:
     void codePageTableIsComplete();
     void everyCharacterRoundTrips();
+    void everyCodeUnitShiftsByItsCode_data();
+    void everyCodeUnitShiftsByItsCode();
     void knownShifts_data();
     void knownShifts();
     void roundTrip_data();
@@ -98,6 +100,48 @@ void TestCodec::everyCharacterRoundTrips() {
     const QString got = GetPwd(all);
     QCOMPARE(codePoints(got), chars.size());
     QCOMPARE(PutPwd(got), all);
+}
+
+// Each code unit of the Basic Multilingual Plane outside the surrogates, in
+// both directions and at several offsets, becomes what its code says: the
+// character of the shifted code, the escape of that code when it names no
+// character, or itself when it has no code. unscrambleInto, the loader's
+// form, writes the same text.
+void TestCodec::everyCodeUnitShiftsByItsCode_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::newRow("default") << Codec::kDefaultOffset;
+    QTest::newRow("1") << 1;
+    QTest::newRow("largest") << 32767;
+}
+
+void TestCodec::everyCodeUnitShiftsByItsCode()
+{
+    QFETCH(int, offset);
+    const Codec codec(offset);
+    QString all;
+    for (char32_t u = 0; u < 0x10000; ++u) {
+        if (QChar::isSurrogate(u))
+            continue;
+        all += QChar(char16_t(u));
+        const int code = Codec::codeOf(u);
+        for (const int delta : {-offset, offset}) {
+            char32_t want = u;
+            if (code >= 0) {
+                const int shifted = (code + delta) & 0xFFFF;
+                const char32_t target = Codec::charOf(shifted);
+                want = target != kNoChar ? target : kEscapeBase + char32_t(shifted);
+            }
+            const QString got =
+                delta < 0 ? codec.scramble(fromCodePoint(u)) : codec.unscramble(fromCodePoint(u));
+            if (got != fromCodePoint(want))
+                QFAIL(qPrintable(QStringLiteral("U+%1 by %2").arg(uint(u), 4, 16).arg(delta)));
+        }
+    }
+    all += QStringLiteral("😀") + QChar(0xD800) + fromCodePoint(kEscapeBase + 0xFF);
+    std::vector<char16_t> buffer(size_t(all.size() * Codec::kMaxGrowth));
+    const qsizetype written = codec.unscrambleInto(all, buffer.data());
+    QCOMPARE(QStringView(buffer.data(), written).toString(), codec.unscramble(all));
 }
 
 // Expected values worked out independently from the code page 936 table:

@@ -3,6 +3,7 @@
 #include "store/CatalogueFile.h"
 #include "store/Settings.h"
 #include "store/Tsv.h"
+#include "tools/Generator.h"
 
 #include <QSet>
 
@@ -20,7 +21,8 @@ void say(QIODevice& device, const QString& text)
 
 const char kUsage[] = "usage:\n"
                       "  canonix-catalog build CATEGORIES.tsv BOOKS.tsv OUT.ocx\n"
-                      "  canonix-catalog export FILE.ocx TABLE   (TABLE: hangye or data)";
+                      "  canonix-catalog export FILE.ocx TABLE   (TABLE: hangye or data)\n"
+                      "  canonix-catalog generate N OUT.ocx [SEED]   (N synthetic entries)";
 
 // Reads a source file and checks it against the columns its table must have
 // and the rule that ids are distinct whole numbers.
@@ -117,6 +119,36 @@ int exportTable(const QStringList& args, QIODevice& out, QIODevice& err)
     return 0;
 }
 
+int generate(const QStringList& args, QIODevice& out, QIODevice& err)
+{
+    bool ok = false;
+    const int entries = args[0].toInt(&ok);
+    if (!ok || entries < 0) {
+        say(err, QStringLiteral("canonix-catalog: %1 is not a number of entries").arg(args[0]));
+        return 2;
+    }
+    quint32 seed = 1;
+    if (args.size() > 2) {
+        seed = args[2].toUInt(&ok);
+        if (!ok) {
+            say(err,
+                QStringLiteral("canonix-catalog: %1 is not a seed (a whole number)").arg(args[2]));
+            return 2;
+        }
+    }
+    QString error;
+    if (!generateCatalogueFile(args[1], entries, seed, databasePassword(), &error)) {
+        say(err, QStringLiteral("canonix-catalog: %1").arg(error));
+        return 1;
+    }
+    say(out, QStringLiteral("%1: %2 categories, %3 entries (seed %4)")
+                 .arg(args[1])
+                 .arg(generatedCategoryNames().size())
+                 .arg(entries)
+                 .arg(seed));
+    return 0;
+}
+
 } // namespace
 
 int runCatalogTool(const QStringList& args, QIODevice& out, QIODevice& err)
@@ -125,6 +157,8 @@ int runCatalogTool(const QStringList& args, QIODevice& out, QIODevice& err)
         return build(args.mid(1), out, err);
     if (args.size() == 3 && args[0] == QLatin1String("export"))
         return exportTable(args.mid(1), out, err);
+    if ((args.size() == 3 || args.size() == 4) && args[0] == QLatin1String("generate"))
+        return generate(args.mid(1), out, err);
     say(err, QString::fromLatin1(kUsage));
     return 2;
 }

@@ -1,0 +1,200 @@
+// The packed, case-folded columns of the catalogue: every text comes back
+// exactly as appended, whether the column keeps distinct texts once or every
+// row's own; substring marking agrees with a plain contains() on every text;
+// and the title order is the one its comparison rules define.
+#include "store/Catalogue.h"
+#include "store/Fold.h"
+#include "store/TextColumn.h"
+
+#include <QTest>
+
+#include <algorithm>
+#include <random>
+
+using namespace canonix::store;
+
+namespace {
+
+// Texts over a small alphabet of the cases that matter: Latin letters of both
+// cases (plain, accented, full-width), Chinese, a supplementary character and
+// its surrogates, so that random texts share prefixes and folded forms.
+QString randomText(std::mt19937& random, int maxLength)
+{
+    static const QString alphabet = QStringLiteral("aAbBéÉｚＺ中文 ") + QStringLiteral("😀");
+    QString out;
+    const int length = int(random() % quint32(maxLength + 1));
+    for (int i = 0; i < length; ++i)
+        out += alphabet[qsizetype(random() % quint32(alphabet.size()))];
+    return out;
+}
+
+std::vector<Cell> cellsFor(const QString& shape, std::mt19937& random)
+{
+    std::vector<Cell> cells;
+    if (shape == QLatin1String("few distinct")) {
+        const Cell values[] = {
+            QStringLiteral("China"),           QStringLiteral("CHINA"),  std::nullopt, QString(),
+            QStringLiteral("Ｊａｐａｎ 日本"), QStringLiteral("😀 Émile")};
+        for (int i = 0; i < 300; ++i)
+            cells.push_back(values[random() % std::size(values)]);
+    } else if (shape == QLatin1String("all distinct")) {
+        for (int i = 0; i < 6000; ++i)
+            cells.push_back(i % 97 == 0 ? Cell()
+                                        : Cell(randomText(random, 12) + QString::number(i)));
+    } else { // few distinct, then a long run of distinct texts
+        for (int i = 0; i < 5000; ++i)
+            cells.push_back(i % 2 ? Cell(QStringLiteral("Formularies 方书类"))
+                                  : Cell(QStringLiteral("x")));
+        for (int i = 0; i < 3000; ++i)
+            cells.push_back(Cell(randomText(random, 8) + QString::number(i)));
+    }
+    return cells;
+}
+
+void addShapes()
+{
+    QTest::addColumn<QString>("shape");
+    QTest::newRow("few distinct") << QStringLiteral("few distinct");
+    QTest::newRow("all distinct") << QStringLiteral("all distinct");
+    QTest::newRow("distinct after a while") << QStringLiteral("distinct after a while");
+}
+
+} // namespace
+
+class TestTextColumn : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Every cell comes back as appended, NULL and empty told apart, and the
+    // folded view is the folded text.
+    void keepsEveryText_data() { addShapes(); }
+    void keepsEveryText()
+    {
+        QFETCH(QString, shape);
+        std::mt19937 random(7);
+        const std::vector<Cell> cells = cellsFor(shape, random);
+        TextColumn column;
+        for (const Cell& c : cells)
+            column.append(c);
+        column.squeeze();
+        QCOMPARE(column.size(), qsizetype(cells.size()));
+        for (size_t r = 0; r < cells.size(); ++r) {
+            QCOMPARE(column.cell(qsizetype(r)), cells[r]);
+            QCOMPARE(column.isNull(qsizetype(r)), !cells[r].has_value());
+            QCOMPARE(column.foldedView(qsizetype(r)).toString(),
+                     foldLatin(cells[r].value_or(QString())));
+        }
+    }
+
+    // Marking agrees with contains() on every folded text, for needles that
+    // hit at the start, the end and across the boundary of two texts.
+    void marksWhatContainsFinds_data() { addShapes(); }
+    void marksWhatContainsFinds()
+    {
+        QFETCH(QString, shape);
+        std::mt19937 random(11);
+        const std::vector<Cell> cells = cellsFor(shape, random);
+        TextColumn column;
+        for (const Cell& c : cells)
+            column.append(c);
+        std::vector<QString> needles = {
+            QStringLiteral("a"), QStringLiteral("ÉA"),    QStringLiteral("中文"),
+            QStringLiteral("😀"), QStringLiteral("CHINA"), QStringLiteral("方书类"),
+            QStringLiteral("y"), QStringLiteral("1x"),    QStringLiteral("0")};
+        for (int i = 0; i < 30; ++i) {
+            const QString n = randomText(random, 4);
+            if (!n.isEmpty())
+                needles.push_back(n);
+            // The end of one text and the start of the next, as they lie
+            // side by side in the column.
+            const size_t r = random() % (cells.size() - 1);
+            const QString a = cells[r].value_or(QString()), b = cells[r + 1].value_or(QString());
+            if (!a.isEmpty() && !b.isEmpty())
+                needles.push_back(a.right(1 + i % 2) + b.left(1 + i % 3));
+        }
+        for (const QString& needle : needles) {
+            std::vector<char> hits(cells.size(), 0);
+            column.markContaining(foldLatin(needle), hits);
+            for (size_t r = 0; r < cells.size(); ++r) {
+                const bool want = cells[r] && foldLatin(*cells[r]).contains(foldLatin(needle));
+                QVERIFY2(bool(hits[r]) == want,
+                         qPrintable(QStringLiteral("row %1, needle %2").arg(r).arg(needle)));
+            }
+        }
+    }
+
+    // Texts that fold alike still compare by their own characters.
+    void comparesTextsAsAppended()
+    {
+        std::mt19937 random(3);
+        std::vector<Cell> cells = cellsFor(QStringLiteral("all distinct"), random);
+        for (int i = 0; i < 200; ++i) { // pairs that differ only in case
+            const QString t = randomText(random, 6);
+            cells.push_back(t);
+            cells.push_back(t.toUpper());
+        }
+        TextColumn column;
+        for (const Cell& c : cells)
+            column.append(c.value_or(QString()), false);
+        for (int i = 0; i < 20000; ++i) {
+            const auto a = qsizetype(random() % cells.size());
+            const auto b = qsizetype(i % 2 ? random() % cells.size() : (a ^ 1));
+            const int want = QStringView(column.text(a)).compare(QStringView(column.text(b)));
+            const int got = column.compareTexts(a, b);
+            QCOMPARE(got < 0, want < 0);
+            QCOMPARE(got == 0, want == 0);
+        }
+    }
+
+    // The title order: missing titles first, then Latin case ignored, then
+    // the exact title, then the id, then the order of the rows.
+    void titleOrderFollowsItsRules()
+    {
+        std::mt19937 random(5);
+        Table hangye(names::categoryTable, names::categoryColumns());
+        Table data(names::entryTable, names::entryColumns());
+        const int title = data.columnIndex(names::headline);
+        const int id = data.columnIndex(names::id);
+        std::vector<Cell> titles;
+        std::vector<qint64> ids;
+        for (int r = 0; r < 3000; ++r) {
+            Cell t;
+            if (r % 50 != 0) {
+                // Long shared beginnings, so that the first eight characters tie.
+                t = (r % 3 ? QStringLiteral("Huangdi Neijing ")
+                           : QStringLiteral("huangdi neijing")) +
+                    randomText(random, 3);
+            }
+            titles.push_back(t);
+            ids.push_back(qint64(random() % 500)); // ids repeat
+            Row row(size_t(data.columns().size()));
+            row[size_t(title)] = t;
+            row[size_t(id)] = QString::number(ids.back());
+            data.appendRow(row);
+        }
+        const auto catalogue = Catalogue::create(std::move(hangye), std::move(data));
+        QVERIFY(catalogue);
+
+        std::vector<int> want(titles.size());
+        for (size_t r = 0; r < want.size(); ++r)
+            want[r] = int(r);
+        std::stable_sort(want.begin(), want.end(), [&](int a, int b) {
+            const Cell& ta = titles[size_t(a)];
+            const Cell& tb = titles[size_t(b)];
+            if (ta.has_value() != tb.has_value())
+                return !ta.has_value();
+            if (ta) {
+                if (const int c = QStringView(foldLatin(*ta)).compare(QStringView(foldLatin(*tb)));
+                    c)
+                    return c < 0;
+                if (const int c = QStringView(*ta).compare(QStringView(*tb)); c)
+                    return c < 0;
+            }
+            return ids[size_t(a)] < ids[size_t(b)];
+        });
+        QCOMPARE(catalogue->entriesByTitle(), want);
+    }
+};
+
+QTEST_MAIN(TestTextColumn)
+#include "tst_textcolumn.moc"
