@@ -4,18 +4,43 @@
 #include <QApplication>
 #include <QDir>
 
+#include <cstdio>
+
+namespace {
+
+// With CANONIX_MESSAGES=stderr every message the program would show in a
+// modal box is written to the standard error stream instead, as one line
+// "title: text", and the program goes on as if OK had been pressed. Scripts
+// and tests use it to run the program unattended.
+class StderrMessagePort final : public canonix::browser::MessagePort {
+public:
+    void notify(QWidget*, const QString& title, const QString& text) override
+    {
+        const QByteArray line = (title + QStringLiteral(": ") + text).toUtf8() + '\n';
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+        std::fflush(stderr);
+    }
+};
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Canonix"));
     QApplication::setOrganizationName(QStringLiteral("Canonix"));
     QApplication::setStyle(QStringLiteral("Fusion"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.canonix.Canonix"));
 
     const QString folder = QApplication::applicationDirPath();
     canonix::browser::Artwork::setFolder(QDir(folder).filePath(QStringLiteral("pic/art")));
 
-    canonix::browser::QtMessagePort messages;
+    canonix::browser::QtMessagePort boxes;
+    StderrMessagePort lines;
+    canonix::browser::MessagePort* messages = &boxes;
+    if (qgetenv("CANONIX_MESSAGES") == "stderr")
+        messages = &lines;
     canonix::browser::QtClipboardPort clipboard;
     canonix::browser::QtLauncherPort launcher;
-    return canonix::app::runProgram(folder, {&messages, &clipboard, &launcher});
+    return canonix::app::runProgram(folder, {messages, &clipboard, &launcher});
 }

@@ -9,6 +9,7 @@
 
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
@@ -57,6 +58,16 @@ QString idText(const ResultSet& rs)
     return rs.field(names::id).value_or(QString());
 }
 
+// The window is a plain QWidget, which accessibility reports as a pane;
+// screen readers look for a window (an AT-SPI frame) to read its title and
+// to find its parts.
+QAccessibleInterface* windowAccessible(const QString& key, QObject* object)
+{
+    if (key == QLatin1String("canonix::browser::MainWindow") && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
 } // namespace
 
 MainWindow::MainWindow(const Connection& connection, MainWindowPorts ports,
@@ -66,6 +77,8 @@ MainWindow::MainWindow(const Connection& connection, MainWindowPorts ports,
     , m_ports(ports)
     , m_programFolder(programFolder)
 {
+    static const bool accessibleWindow = (QAccessible::installFactory(windowAccessible), true);
+    Q_UNUSED(accessibleWindow);
     setObjectName(QStringLiteral("frmmain"));
     setWindowTitle(QStringLiteral("Canonix"));
     setWindowIcon(QIcon(Artwork::path(QStringLiteral("icon.svg"))));
@@ -112,6 +125,11 @@ void MainWindow::buildControls()
     m_Cmbhyname->setInsertPolicy(QComboBox::NoInsert);
     m_Cmbhyname->setFont(songFont(12));
     m_Cmbhyname->setAccessibleName(QStringLiteral("Category"));
+    // On Linux a combo box is announced by its current text: the text part,
+    // which holds the focus, and the drop-down list carry the names.
+    m_Cmbhyname->setAccessibleDescription(QStringLiteral("Category"));
+    m_Cmbhyname->lineEdit()->setAccessibleName(QStringLiteral("Category"));
+    m_Cmbhyname->view()->setAccessibleName(QStringLiteral("Categories"));
     m_Cmbhyname->setStyleSheet(QStringLiteral(
         "QComboBox { background: rgb(75,75,75); color: rgb(192,255,255); border: 1px solid "
         "rgb(40,40,40); padding-left: 3px; }"
@@ -189,6 +207,7 @@ void MainWindow::buildControls()
     m_RTxtneirong->setFrameShape(QFrame::NoFrame);
     m_RTxtneirong->document()->setDocumentMargin(10);
     connect(m_RTxtneirong, &EntryView::copyRequested, this, &MainWindow::CopySelection);
+    m_lblcount->raise(); // the view's top edge must not clip the label's descenders
 
     m_txtselect = new QLineEdit(this);
     m_txtselect->setObjectName(QStringLiteral("txtselect"));
@@ -518,10 +537,9 @@ void MainWindow::FilterByCategory()
 
 void MainWindow::setCount(const QString& text)
 {
+    // The label has no accessible name of its own, so its text is its name
+    // and setText() already tells screen readers of the change.
     m_lblcount->setText(text);
-    // Screen readers hear the new count.
-    QAccessibleEvent changed(m_lblcount, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&changed);
 }
 
 // ---------------------------------------------------------------- search
@@ -705,6 +723,10 @@ void MainWindow::OpenHelp()
 
 void MainWindow::paintEvent(QPaintEvent*)
 {
+    // Drawn again when the window moves to a screen of another scale.
+    if (!m_background.isNull() && m_background.devicePixelRatio() != devicePixelRatioF())
+        m_background = Artwork::pixmap(QStringLiteral("background.svg"), QSize(1024, 768),
+                                       devicePixelRatioF());
     QPainter painter(this);
     if (!m_background.isNull())
         painter.drawPixmap(0, 0, m_background);
