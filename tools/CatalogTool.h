@@ -1,6 +1,7 @@
 // The catalogue builder's commands, as a function so that tests can run them:
 //   build CATEGORIES.tsv BOOKS.tsv OUT.ocx   make an encrypted catalogue file
 //   export FILE.ocx TABLE                    print a table (hangye or data) as TSV
+//   generate N OUT.ocx [SEED]                write a synthetic catalogue of N entries
 #pragma once
 
 #include <QIODevice>
