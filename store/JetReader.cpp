@@ -99,11 +99,13 @@ struct Failure {
     QString detail;
 };
 
-[[noreturn]] void fail(Status status, const QString& detail) {
+[[noreturn]] void fail(Status status, const QString& detail)
+{
     throw Failure{status, detail};
 }
 
-[[noreturn]] void damaged(const QString& detail) {
+[[noreturn]] void damaged(const QString& detail)
+{
     fail(Status::Damaged, detail);
 }
 
@@ -114,16 +116,20 @@ public:
     Bytes() = default;
     Bytes(QByteArrayView data, QString what)
         : m_data(data)
-        , m_what(std::move(what)) {}
+        , m_what(std::move(what))
+    {
+    }
 
     qsizetype size() const { return m_data.size(); }
     QByteArrayView view() const { return m_data; }
     const QString& what() const { return m_what; }
 
-    bool contains(qsizetype at, qsizetype length) const {
+    bool contains(qsizetype at, qsizetype length) const
+    {
         return at >= 0 && length >= 0 && at <= size() && length <= size() - at;
     }
-    void require(qsizetype at, qsizetype length) const {
+    void require(qsizetype at, qsizetype length) const
+    {
         if (!contains(at, length))
             damaged(QStringLiteral("%1: %2 bytes at offset %3 lie outside its %4 bytes")
                         .arg(m_what)
@@ -131,19 +137,23 @@ public:
                         .arg(at)
                         .arg(size()));
     }
-    QByteArrayView slice(qsizetype at, qsizetype length) const {
+    QByteArrayView slice(qsizetype at, qsizetype length) const
+    {
         require(at, length);
         return m_data.sliced(at, length);
     }
-    quint8 u8(qsizetype at) const {
+    quint8 u8(qsizetype at) const
+    {
         require(at, 1);
         return quint8(m_data[at]);
     }
-    quint16 u16(qsizetype at) const {
+    quint16 u16(qsizetype at) const
+    {
         require(at, 2);
         return qFromLittleEndian<quint16>(m_data.data() + at);
     }
-    quint32 u32(qsizetype at) const {
+    quint32 u32(qsizetype at) const
+    {
         require(at, 4);
         return qFromLittleEndian<quint32>(m_data.data() + at);
     }
@@ -155,7 +165,8 @@ private:
 
 // RC4, used both for the mask of the first page and for the pages of a file
 // that has a database key.
-void rc4(QByteArrayView key, char* data, qsizetype length) {
+void rc4(QByteArrayView key, char* data, qsizetype length)
+{
     std::array<quint8, 256> s;
     for (int i = 0; i < 256; ++i)
         s[size_t(i)] = quint8(i);
@@ -178,7 +189,8 @@ void rc4(QByteArrayView key, char* data, qsizetype length) {
 // byte is a character of U+0001..U+00FF until a 0x00 byte switches to pairs
 // of bytes, and the next 0x00 back. UTF-16 code units are kept as they are,
 // so surrogate pairs (characters outside the BMP) survive.
-QString decodeText(QByteArrayView bytes) {
+QString decodeText(QByteArrayView bytes)
+{
     QString out;
     if (bytes.size() >= 2 && quint8(bytes[0]) == 0xFF && quint8(bytes[1]) == 0xFE) {
         out.reserve(bytes.size() - 2);
@@ -217,7 +229,8 @@ class File {
 public:
     File(QByteArrayView bytes, const Limits& limits)
         : m_bytes(bytes)
-        , m_limits(limits) {
+        , m_limits(limits)
+    {
         if (!isJet4(bytes) || bytes.size() < kPageSize)
             fail(Status::NotJet4, QStringLiteral("not a Jet 4 database"));
         if (bytes.size() > limits.maxFileBytes)
@@ -236,7 +249,8 @@ public:
     // 40 bytes of UTF-16LE, masked again with the whole-number part of the
     // creation date as a little-endian 32-bit integer repeated; the text ends
     // at the first NUL.
-    QString password() const {
+    QString password() const
+    {
         QByteArray stored = m_first.mid(header::kPassword, header::kPasswordBytes);
         if (stored.count('\0') == stored.size())
             return {}; // never set
@@ -259,7 +273,8 @@ public:
 
     // A page other than the first, decoded with the database key when the
     // file has one. Every call counts against the page budget.
-    Bytes page(quint32 number) {
+    Bytes page(quint32 number)
+    {
         if (++m_visits > m_limits.maxPageVisits)
             fail(Status::TooLarge, QStringLiteral("reading needs more than %1 page visits")
                                        .arg(m_limits.maxPageVisits));
@@ -283,7 +298,8 @@ public:
     }
 
     // The bytes of row `index` of a data page, whatever its flags.
-    Bytes row(const Bytes& data, quint32 pageNumber, int index) {
+    Bytes row(const Bytes& data, quint32 pageNumber, int index)
+    {
         const int count = data.u16(page::kRowCount);
         if (index < 0 || index >= count)
             damaged(QStringLiteral("row %1 of page %2 is referred to but the page has %3 rows")
@@ -306,13 +322,15 @@ public:
 
     // The row a 32-bit row pointer names: page number in the upper 24 bits,
     // row index in the lowest 8.
-    Bytes rowAt(quint32 pointer) {
+    Bytes rowAt(quint32 pointer)
+    {
         const quint32 number = pointer >> 8;
         return row(page(number), number, int(pointer & 0xFF));
     }
 
     // Counts bytes of values against the cap on all text read.
-    void spend(qsizetype bytes) {
+    void spend(qsizetype bytes)
+    {
         m_spent += bytes;
         if (m_spent > m_limits.maxTotalTextBytes)
             fail(Status::TooLarge, QStringLiteral("the values add up to more than %1 bytes")
@@ -352,7 +370,8 @@ struct TableDef {
     quint32 usageMap = 0; // row pointer to the map of the table's pages
 };
 
-bool readable(quint8 type) {
+bool readable(quint8 type)
+{
     switch (type) {
     case column::kByte:
     case column::kInteger:
@@ -367,7 +386,8 @@ bool readable(quint8 type) {
     }
 }
 
-qsizetype fixedSize(quint8 type) {
+qsizetype fixedSize(quint8 type)
+{
     switch (type) {
     case column::kByte:
         return 1;
@@ -383,7 +403,8 @@ qsizetype fixedSize(quint8 type) {
     }
 }
 
-TableDef readDefinition(File& file, quint32 first, const QString& name) {
+TableDef readDefinition(File& file, quint32 first, const QString& name)
+{
     // A definition may continue on further pages; their bytes after the
     // 8-byte page header follow on.
     QByteArray bytes;
@@ -444,7 +465,8 @@ TableDef readDefinition(File& file, quint32 first, const QString& name) {
 // The pages a usage map marks: a type 0 map holds a start page and a bitmap;
 // a type 1 map lists bitmap pages, the n-th of which maps the n-th run of
 // kPagesPerBitmapPage pages. Bit i set means page start + i.
-std::set<quint32> usagePages(File& file, const TableDef& table) {
+std::set<quint32> usagePages(File& file, const TableDef& table)
+{
     const Bytes map = file.rowAt(table.usageMap);
     std::set<quint32> pages;
     auto addBits = [&](QByteArrayView bitmap, qint64 start) {
@@ -493,7 +515,8 @@ std::set<quint32> usagePages(File& file, const TableDef& table) {
 // and the kind, then the value itself (inline), or a pointer to the one row
 // holding it, or to the first of a chain of rows each starting with the
 // pointer to the next.
-QByteArray longValue(File& file, const Bytes& field) {
+QByteArray longValue(File& file, const Bytes& field)
+{
     const quint32 word = field.u32(0);
     const qsizetype length = word & longvalue::kLengthMask;
     if (length > file.limits().maxValueBytes)
@@ -528,14 +551,16 @@ QByteArray longValue(File& file, const Bytes& field) {
     return value;
 }
 
-QString number(double value) {
+QString number(double value)
+{
     if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 9.0e15)
         return QString::number(qint64(value));
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
 // Reads the columns `wanted` (indexes into table.columns) of one row.
-Row readRow(File& file, const TableDef& table, const std::vector<int>& wanted, const Bytes& row) {
+Row readRow(File& file, const TableDef& table, const std::vector<int>& wanted, const Bytes& row)
+{
     const int rowColumns = row.u16(0);
     const qsizetype maskBytes = (rowColumns + 7) / 8;
     const qsizetype maskStart = row.size() - maskBytes;
@@ -615,7 +640,8 @@ Row readRow(File& file, const TableDef& table, const std::vector<int>& wanted, c
 // Calls `onRow` with the chosen columns of every live row of the table, in
 // page order and row order: the order a scan of the table returns.
 template <typename OnRow>
-void forEachRow(File& file, const TableDef& table, const std::vector<int>& wanted, OnRow onRow) {
+void forEachRow(File& file, const TableDef& table, const std::vector<int>& wanted, OnRow onRow)
+{
     int rows = 0;
     for (const quint32 number : usagePages(file, table)) {
         const Bytes data = file.page(number);
@@ -640,7 +666,8 @@ void forEachRow(File& file, const TableDef& table, const std::vector<int>& wante
     }
 }
 
-int columnIndex(const TableDef& table, const QString& name) {
+int columnIndex(const TableDef& table, const QString& name)
+{
     for (size_t i = 0; i < table.columns.size(); ++i) {
         if (table.columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
             return int(i);
@@ -649,7 +676,8 @@ int columnIndex(const TableDef& table, const QString& name) {
 }
 
 // The table-definition pages of the user tables, by name, from MSysObjects.
-std::vector<std::pair<QString, quint32>> userTables(File& file) {
+std::vector<std::pair<QString, quint32>> userTables(File& file)
+{
     const TableDef catalog = readDefinition(file, kCatalogPage, QStringLiteral("MSysObjects"));
     const int id = columnIndex(catalog, QStringLiteral("Id"));
     const int name = columnIndex(catalog, QStringLiteral("Name"));
@@ -666,7 +694,8 @@ std::vector<std::pair<QString, quint32>> userTables(File& file) {
 }
 
 StoredTable readTable(File& file, const std::vector<std::pair<QString, quint32>>& tables,
-                      const QString& name, const QStringList& required) {
+                      const QString& name, const QStringList& required)
+{
     // Jet compares names without case; an exact match is preferred.
     quint32 page = 0;
     for (const auto& [tableName, tablePage] : tables) {
@@ -727,7 +756,8 @@ struct EnglishModel {
     double cjk;   // Chinese characters, full-width forms
     double other; // anything else
 
-    EnglishModel() {
+    EnglishModel()
+    {
         // Letter frequencies in English text, per thousand letters.
         static constexpr double kLetters[26] = {82, 15, 28, 43, 127, 22, 20, 61, 70, 2,  8, 40, 24,
                                                 67, 75, 19, 1,  60,  63, 91, 28, 10, 24, 2, 20, 1};
@@ -758,7 +788,8 @@ struct EnglishModel {
         other = std::log(1e-7);
     }
 
-    double operator()(char32_t ch) const {
+    double operator()(char32_t ch) const
+    {
         if (ch < 0x80)
             return ascii[ch];
         if ((ch >= 0xC0 && ch <= 0x24F && ch != 0xD7 && ch != 0xF7) ||
@@ -773,7 +804,8 @@ struct EnglishModel {
 
 // The codes of a scrambled text in the codec's 65536-code cycle; characters
 // outside the cycle are left alone by every offset and so tell nothing.
-void countCodes(QStringView text, std::vector<qint64>& counts, qsizetype& evidence) {
+void countCodes(QStringView text, std::vector<qint64>& counts, qsizetype& evidence)
+{
     constexpr char32_t kNone = 0xFFFFFFFF;
     constexpr char32_t kEscapeBase = 0xF0000;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -804,13 +836,15 @@ constexpr qsizetype kMinEvidence = 6;
 
 // ---------------------------------------------------------------------------
 
-bool isJet4(QByteArrayView head) {
+bool isJet4(QByteArrayView head)
+{
     const QByteArrayView mark(kFormatMark);
     return head.size() > kVersionOffset && head.sliced(kFormatMarkOffset, mark.size()) == mark &&
            quint8(head[kVersionOffset]) == kVersionJet4;
 }
 
-ReadResult readJetTables(QByteArrayView bytes, const QByteArray& password, const Limits& limits) {
+ReadResult readJetTables(QByteArrayView bytes, const QByteArray& password, const Limits& limits)
+{
     ReadResult result;
     try {
         File file(bytes, limits);
@@ -832,7 +866,8 @@ ReadResult readJetTables(QByteArrayView bytes, const QByteArray& password, const
     return result;
 }
 
-OffsetDetection detectScrambleOffset(const StoredTable& entries, int firstOffset, int lastOffset) {
+OffsetDetection detectScrambleOffset(const StoredTable& entries, int firstOffset, int lastOffset)
+{
     OffsetDetection detection;
     std::vector<qint64> counts(0x10000, 0);
     for (const QString& name : {QStringLiteral("zd4"), QStringLiteral("zd7")}) {
@@ -875,7 +910,8 @@ OffsetDetection detectScrambleOffset(const StoredTable& entries, int firstOffset
     return detection;
 }
 
-OffsetChoice chooseScrambleOffset(const StoredTable& entries, std::optional<int> setting) {
+OffsetChoice chooseScrambleOffset(const StoredTable& entries, std::optional<int> setting)
+{
     OffsetChoice choice;
     if (setting) {
         choice.offset = *setting;
@@ -895,7 +931,8 @@ OffsetChoice chooseScrambleOffset(const StoredTable& entries, std::optional<int>
 
 std::shared_ptr<const Catalogue> readJetCatalogue(QByteArrayView file, const QByteArray& password,
                                                   std::optional<int> offsetSetting, QString* detail,
-                                                  OffsetChoice* choice, const Limits& limits) {
+                                                  OffsetChoice* choice, const Limits& limits)
+{
     ReadResult read = readJetTables(file, password, limits);
     if (read.status != Status::Ok) {
         if (detail)
@@ -930,7 +967,8 @@ std::shared_ptr<const Catalogue> readJetCatalogue(QByteArrayView file, const QBy
 } // namespace jet
 
 std::shared_ptr<const Catalogue> readJetCatalogueFile(const QString& path,
-                                                      const QByteArray& password, QString* detail) {
+                                                      const QByteArray& password, QString* detail)
+{
     auto fail = [&](const QString& why) {
         if (detail)
             *detail = why;
@@ -943,7 +981,7 @@ std::shared_ptr<const Catalogue> readJetCatalogueFile(const QString& path,
     if (file.size() > limits.maxFileBytes)
         return fail(
             QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(limits.maxFileBytes));
-    const QByteArray bytes = file.read(limits.maxFileBytes);
+    const QByteArray bytes = file.readAll(); // its size was checked against the cap above
     if (bytes.size() != file.size())
         return fail(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
     QString why;
