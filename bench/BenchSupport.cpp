@@ -147,7 +147,8 @@ double sqlcipherScanMs(int entries)
             sqlite3_exec(db, "PRAGMA cipher_compatibility = 3", nullptr, nullptr, nullptr);
         sqlite3_finalize(version);
         // Catalogue files are written in 16 KB pages.
-        ok = sqlite3_exec(db, "PRAGMA cipher_page_size = 16384", nullptr, nullptr, nullptr) == SQLITE_OK;
+        ok = sqlite3_exec(db, "PRAGMA cipher_page_size = 16384", nullptr, nullptr, nullptr) ==
+             SQLITE_OK;
     }
     for (const char* sql : {"SELECT * FROM hangye", "SELECT * FROM data"}) {
         sqlite3_stmt* query = nullptr;

@@ -44,11 +44,12 @@ static void addFontSubstitutes()
 {
     static const bool done = [] {
         QFont::insertSubstitutions(QStringLiteral("Liberation Serif"),
-                                   {QStringLiteral("Times New Roman"), QStringLiteral("DejaVu Serif"),
-                                    QStringLiteral("serif")});
+                                   {QStringLiteral("Times New Roman"),
+                                    QStringLiteral("DejaVu Serif"), QStringLiteral("serif")});
         QFont::insertSubstitutions(QStringLiteral("Noto Serif CJK SC"),
                                    {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("SimSun"),
-                                    QStringLiteral("AR PL UMing CN"), QStringLiteral("WenQuanYi Zen Hei")});
+                                    QStringLiteral("AR PL UMing CN"),
+                                    QStringLiteral("WenQuanYi Zen Hei")});
         return true;
     }();
     Q_UNUSED(done);

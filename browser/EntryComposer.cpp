@@ -66,13 +66,13 @@ void composeEntry(QTextDocument* document, const store::ResultSet& entry)
     align(Qt::AlignLeft);
     put(14, true, titleHeading);
     put(12, false,
-        GetPwd(valueOr(zd1)) + QStringLiteral("  (Simplified Chinese)") + LF + valueOr(zd12)
-            + QStringLiteral("  (Traditional Chinese)") + LF);
+        GetPwd(valueOr(zd1)) + QStringLiteral("  (Simplified Chinese)") + LF + valueOr(zd12) +
+            QStringLiteral("  (Traditional Chinese)") + LF);
     put(14, false, authorHeading);
     put(12, false,
-        GetPwd(valueOr(zd4)) + QStringLiteral("  (English)") + LF + valueOr(zd8)
-            + QStringLiteral("  (Simplified Chinese)") + LF + GetPwd(valueOr(zd9))
-            + QStringLiteral("  (Traditional Chinese)") + LF);
+        GetPwd(valueOr(zd4)) + QStringLiteral("  (English)") + LF + valueOr(zd8) +
+            QStringLiteral("  (Simplified Chinese)") + LF + GetPwd(valueOr(zd9)) +
+            QStringLiteral("  (Traditional Chinese)") + LF);
     put(14, false, annotationHeading);
     put(12, false, zd7 ? GetPwd(*zd7) + LF : QString());
     put(14, false, yearHeading);

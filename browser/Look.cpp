@@ -8,10 +8,12 @@ namespace {
 
 const QStringList& cjkSerifs()
 {
-    static const QStringList families{
-        QStringLiteral("SimSun"),          QStringLiteral("宋体"),
-        QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Noto Sans CJK SC"),
-        QStringLiteral("AR PL UMing CN"),  QStringLiteral("WenQuanYi Zen Hei")};
+    static const QStringList families{QStringLiteral("SimSun"),
+                                      QStringLiteral("宋体"),
+                                      QStringLiteral("Noto Serif CJK SC"),
+                                      QStringLiteral("Noto Sans CJK SC"),
+                                      QStringLiteral("AR PL UMing CN"),
+                                      QStringLiteral("WenQuanYi Zen Hei")};
     return families;
 }
 

@@ -234,7 +234,8 @@ void MainWindow::buildControls()
         return option;
     };
     m_opbnmh = makeOption("opbnmh", QStringLiteral("vague search"), twipsRect(9480, 330, 200, 200));
-    m_opbnmc = makeOption("opbnmc", QStringLiteral("search by title"), twipsRect(9480, 610, 210, 200));
+    m_opbnmc =
+        makeOption("opbnmc", QStringLiteral("search by title"), twipsRect(9480, 610, 210, 200));
     auto* modes = new QButtonGroup(this);
     modes->addButton(m_opbnmh);
     modes->addButton(m_opbnmc);
@@ -261,19 +262,23 @@ void MainWindow::buildControls()
         b->setGeometry(spec.rect);
         m_buttons << b;
     }
-    connect(button(QStringLiteral("Copy")), &QAbstractButton::clicked, this, &MainWindow::CopySelection);
-    connect(button(QStringLiteral("Exit")), &QAbstractButton::clicked, this, &MainWindow::exitRequested);
+    connect(button(QStringLiteral("Copy")), &QAbstractButton::clicked, this,
+            &MainWindow::CopySelection);
+    connect(button(QStringLiteral("Exit")), &QAbstractButton::clicked, this,
+            &MainWindow::exitRequested);
     connect(button(QStringLiteral("Help")), &QAbstractButton::clicked, this, &MainWindow::OpenHelp);
     connect(button(QStringLiteral("Search")), &QAbstractButton::clicked, this, &MainWindow::Search);
-    connect(button(QStringLiteral("Previous")), &QAbstractButton::clicked, this, &MainWindow::MovePrevious);
+    connect(button(QStringLiteral("Previous")), &QAbstractButton::clicked, this,
+            &MainWindow::MovePrevious);
     connect(button(QStringLiteral("Next")), &QAbstractButton::clicked, this, &MainWindow::MoveNext);
-    connect(button(QStringLiteral("First")), &QAbstractButton::clicked, this, &MainWindow::MoveFirst);
+    connect(button(QStringLiteral("First")), &QAbstractButton::clicked, this,
+            &MainWindow::MoveFirst);
     connect(button(QStringLiteral("Last")), &QAbstractButton::clicked, this, &MainWindow::MoveLast);
 
     // Focus order: search box, list, entry view, category box, search mode,
     // banner, Copy, Exit, Help, Search, Previous, Next, First, Last.
-    QList<QWidget*> order{m_txtselect, m_DataGrid1, m_RTxtneirong, m_Cmbhyname, m_opbnmh,
-                          m_opbnmc,    m_banner};
+    QList<QWidget*> order{m_txtselect, m_DataGrid1, m_RTxtneirong, m_Cmbhyname,
+                          m_opbnmh,    m_opbnmc,    m_banner};
     for (ToolbarButton* b : m_buttons)
         order << b;
     for (qsizetype i = 0; i + 1 < order.size(); ++i)
@@ -324,9 +329,9 @@ void MainWindow::load()
     QPalette labelPalette = m_lblcount->palette();
     labelPalette.setColor(QPalette::WindowText, QColor(77, 69, 235));
     m_lblcount->setPalette(labelPalette);
-    m_txtselect->setStyleSheet(QStringLiteral(
-        "QLineEdit { background: rgb(255,255,255); color: rgb(2,43,253); border: 0; "
-        "padding: 0 3px; }"));
+    m_txtselect->setStyleSheet(
+        QStringLiteral("QLineEdit { background: rgb(255,255,255); color: rgb(2,43,253); border: 0; "
+                       "padding: 0 3px; }"));
     QPalette viewPalette = m_RTxtneirong->palette();
     viewPalette.setColor(QPalette::Base, QColor(247, 255, 231));
     m_RTxtneirong->setPalette(viewPalette);
@@ -350,8 +355,8 @@ void MainWindow::load()
     m_selectcount = 0;
     m_shownCategory = -1;
 
-    m_background = Artwork::pixmap(QStringLiteral("background.svg"), QSize(1024, 768),
-                                   devicePixelRatioF());
+    m_background =
+        Artwork::pixmap(QStringLiteral("background.svg"), QSize(1024, 768), devicePixelRatioF());
     m_txtselect->setFocus(Qt::OtherFocusReason);
     setFocusProxy(nullptr);
 }
@@ -383,8 +388,8 @@ void MainWindow::bindList(ResultSet* resultSet)
         m_model->bind(resultSet); // rows may have changed: reset all the same
     if (resultSet && resultSet->hasCurrentRow()) {
         const QModelIndex index = m_model->index(int(resultSet->position()), 0);
-        m_DataGrid1->selectionModel()->setCurrentIndex(
-            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_DataGrid1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                                  QItemSelectionModel::Rows);
     }
     m_binding = false;
 }
@@ -405,9 +410,9 @@ void MainWindow::setColumnWidthTwips(int column, int width)
         for (int c = 0; c < m_model->columnCount(); ++c) {
             if (!m_DataGrid1->isColumnHidden(c)) {
                 m_binding = true;
-                m_DataGrid1->selectionModel()->setCurrentIndex(
-                    m_model->index(current.row(), c),
-                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+                m_DataGrid1->selectionModel()->setCurrentIndex(m_model->index(current.row(), c),
+                                                               QItemSelectionModel::ClearAndSelect |
+                                                                   QItemSelectionModel::Rows);
                 m_binding = false;
                 break;
             }
@@ -508,7 +513,8 @@ void MainWindow::FilterByCategory()
     }
 
     // An empty category: say so and go back to the full catalogue.
-    m_ports.messages->notify(this, kNote, QStringLiteral("There are no record in the current categories!"));
+    m_ports.messages->notify(this, kNote,
+                             QStringLiteral("There are no record in the current categories!"));
     const int emptyIndex = m_Cmbhyname->currentIndex();
     m_resettingBox = true;
     m_Cmbhyname->clear();
@@ -662,9 +668,9 @@ void MainWindow::navigate(Step step)
     if (m_model->resultSet() == &rs) {
         const QModelIndex current = m_DataGrid1->currentIndex();
         const int column = current.isValid() ? current.column() : 0;
-        m_DataGrid1->selectionModel()->setCurrentIndex(
-            m_model->index(int(rs.position()), column),
-            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        m_DataGrid1->selectionModel()->setCurrentIndex(m_model->index(int(rs.position()), column),
+                                                       QItemSelectionModel::ClearAndSelect |
+                                                           QItemSelectionModel::Rows);
         m_DataGrid1->scrollTo(m_DataGrid1->currentIndex());
     }
     focusSearchBox();
@@ -701,8 +707,8 @@ void MainWindow::CopySelection()
 {
     const QString text = m_RTxtneirong->selectedPlainText();
     if (text.isEmpty())
-        m_ports.messages->notify(this, kError,
-                                 QStringLiteral("Please select the contents you want to copy\uFF01"));
+        m_ports.messages->notify(
+            this, kError, QStringLiteral("Please select the contents you want to copy\uFF01"));
     else
         m_ports.clipboard->setPlainText(text);
     focusSearchBox();
@@ -739,13 +745,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
-    if (watched == m_txtselect && key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier
-        && !m_txtselect->text().isEmpty()) {
+    if (watched == m_txtselect && key->key() == Qt::Key_Escape &&
+        key->modifiers() == Qt::NoModifier && !m_txtselect->text().isEmpty()) {
         m_txtselect->clear();
         return true;
     }
-    if (watched == m_DataGrid1 && key->modifiers() == Qt::NoModifier
-        && (key->key() == Qt::Key_Home || key->key() == Qt::Key_End) && m_model->rowCount() > 0) {
+    if (watched == m_DataGrid1 && key->modifiers() == Qt::NoModifier &&
+        (key->key() == Qt::Key_Home || key->key() == Qt::Key_End) && m_model->rowCount() > 0) {
         // Home and End move to the first and last row, not column.
         const int row = key->key() == Qt::Key_Home ? 0 : m_model->rowCount() - 1;
         const QModelIndex current = m_DataGrid1->currentIndex();

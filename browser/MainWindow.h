@@ -124,9 +124,9 @@ private:
     QString m_lastid;
     qint16 m_hyclick = 0;
     qint16 m_selectcount = 0;
-    int m_shownCategory = -1;     // the box item whose list is on show, or -1
-    bool m_binding = false;       // the list is being bound: row changes are not reported
-    bool m_resettingBox = false;  // the empty-category path is refilling the box
+    int m_shownCategory = -1;    // the box item whose list is on show, or -1
+    bool m_binding = false;      // the list is being bound: row changes are not reported
+    bool m_resettingBox = false; // the empty-category path is refilling the box
 
     // Controls.
     Banner* m_banner = nullptr;

@@ -21,7 +21,9 @@ ToolbarButton::ToolbarButton(const QString& face, const QString& tip, QWidget* p
 
 QPixmap ToolbarButton::face(const QString& state) const
 {
-    const int slot = state == QLatin1String("pressed") ? 2 : state == QLatin1String("hover") ? 1 : 0;
+    const int slot = state == QLatin1String("pressed") ? 2
+                     : state == QLatin1String("hover") ? 1
+                                                       : 0;
     const qreal ratio = devicePixelRatioF();
     if (ratio != m_cacheRatio) {
         for (QPixmap& p : m_cache)
@@ -29,15 +31,15 @@ QPixmap ToolbarButton::face(const QString& state) const
         m_cacheRatio = ratio;
     }
     if (m_cache[slot].isNull())
-        m_cache[slot] = Artwork::pixmap(QStringLiteral("button-%1-%2.svg").arg(m_face, state),
-                                        size(), ratio);
+        m_cache[slot] =
+            Artwork::pixmap(QStringLiteral("button-%1-%2.svg").arg(m_face, state), size(), ratio);
     return m_cache[slot];
 }
 
 void ToolbarButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const QString state = isDown() ? QStringLiteral("pressed")
+    const QString state = isDown()       ? QStringLiteral("pressed")
                           : underMouse() ? QStringLiteral("hover")
                                          : QStringLiteral("normal");
     const QPixmap pixmap = face(state);
@@ -59,8 +61,8 @@ void ToolbarButton::paintEvent(QPaintEvent*)
 
 void ToolbarButton::keyPressEvent(QKeyEvent* event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && event->modifiers() == Qt::NoModifier) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
         click();
         return;
     }
@@ -98,8 +100,8 @@ Banner::Banner(QWidget* parent)
 void Banner::paintEvent(QPaintEvent*)
 {
     const qreal ratio = devicePixelRatioF();
-    if (m_picture.isNull() || m_picture.devicePixelRatio() != ratio
-        || m_picture.deviceIndependentSize() != QSizeF(size()))
+    if (m_picture.isNull() || m_picture.devicePixelRatio() != ratio ||
+        m_picture.deviceIndependentSize() != QSizeF(size()))
         m_picture = Artwork::pixmap(QStringLiteral("banner.svg"), size(), ratio);
     QPainter painter(this);
     painter.drawPixmap(0, 0, m_picture);

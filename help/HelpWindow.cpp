@@ -24,7 +24,8 @@
 #include <vector>
 
 // The resources live in a static library, so they must be registered by hand.
-static void initHelpResources() {
+static void initHelpResources()
+{
     Q_INIT_RESOURCE(canonix_help);
 }
 
@@ -35,13 +36,15 @@ namespace {
 constexpr int kSectionHeadingLevel = 2;
 
 // Resource path (":/...") for a qrc: URL, empty for anything else.
-QString resourcePath(const QUrl& url) {
+QString resourcePath(const QUrl& url)
+{
     if (url.scheme() != QLatin1String("qrc"))
         return {};
     return QLatin1Char(':') + url.path();
 }
 
-QFont fontWithFallbacks(const QStringList& families, qreal pointSize) {
+QFont fontWithFallbacks(const QStringList& families, qreal pointSize)
+{
     QFont font;
     font.setFamilies(families);
     font.setPointSizeF(pointSize);
@@ -51,10 +54,12 @@ QFont fontWithFallbacks(const QStringList& families, qreal pointSize) {
 } // namespace
 
 HelpBrowser::HelpBrowser(QWidget* parent)
-    : QTextBrowser(parent) {
+    : QTextBrowser(parent)
+{
 }
 
-QImage HelpBrowser::renderSvg(const QString& path, QSize logicalSize) const {
+QImage HelpBrowser::renderSvg(const QString& path, QSize logicalSize) const
+{
     QSvgRenderer renderer(path);
     if (!renderer.isValid() || logicalSize.isEmpty())
         return {};
@@ -73,14 +78,16 @@ QImage HelpBrowser::renderSvg(const QString& path, QSize logicalSize) const {
     return image;
 }
 
-QSize HelpBrowser::naturalSize(const QString& path) {
+QSize HelpBrowser::naturalSize(const QString& path)
+{
     auto it = m_naturalSizes.find(path);
     if (it == m_naturalSizes.end())
         it = m_naturalSizes.insert(path, QSvgRenderer(path).defaultSize());
     return *it;
 }
 
-QVariant HelpBrowser::loadResource(int type, const QUrl& name) {
+QVariant HelpBrowser::loadResource(int type, const QUrl& name)
+{
     const QString path = resourcePath(name);
     if (type != QTextDocument::ImageResource || !path.endsWith(QLatin1String(".svg")))
         return QTextBrowser::loadResource(type, name);
@@ -90,7 +97,8 @@ QVariant HelpBrowser::loadResource(int type, const QUrl& name) {
     return image;
 }
 
-void HelpBrowser::fitImages() {
+void HelpBrowser::fitImages()
+{
     if (m_fitting)
         return;
     m_fitting = true;
@@ -144,17 +152,20 @@ void HelpBrowser::fitImages() {
     m_fitting = false;
 }
 
-void HelpBrowser::resizeEvent(QResizeEvent* event) {
+void HelpBrowser::resizeEvent(QResizeEvent* event)
+{
     QTextBrowser::resizeEvent(event);
     fitImages();
 }
 
-QUrl HelpWindow::guideUrl() {
+QUrl HelpWindow::guideUrl()
+{
     return QUrl(QStringLiteral("qrc:/help/content/help.html"));
 }
 
 HelpWindow::HelpWindow(QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent)
+{
     initHelpResources();
 
     setWindowTitle(QStringLiteral("Canonix Help"));
@@ -265,7 +276,8 @@ HelpWindow::HelpWindow(QWidget* parent)
 // The contents are the second-level headings of the guide, each of which
 // carries a named anchor; the list is built from the document so that it can
 // never name a section the guide does not have.
-void HelpWindow::buildContents() {
+void HelpWindow::buildContents()
+{
     m_sections.clear();
     m_contents->clear();
     const QTextDocument* doc = m_browser->document();
@@ -287,7 +299,8 @@ void HelpWindow::buildContents() {
     }
 }
 
-void HelpWindow::showSection(int row) {
+void HelpWindow::showSection(int row)
+{
     if (row < 0 || row >= m_sections.size())
         return;
     m_jumping = true;
@@ -301,7 +314,8 @@ void HelpWindow::showSection(int row) {
 
 // Keeps the contents list on the section being read while the guide is
 // scrolled by hand.
-void HelpWindow::followScroll() {
+void HelpWindow::followScroll()
+{
     if (m_jumping || m_sections.isEmpty())
         return;
     const QScrollBar* bar = m_browser->verticalScrollBar();

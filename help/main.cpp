@@ -3,7 +3,8 @@
 
 #include <QApplication>
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     // The program takes no arguments. Only the program name is handed on, so
     // that nothing on the command line can change how the window behaves.
     int qtArgc = argc > 0 ? 1 : 0;

@@ -54,8 +54,7 @@ qsizetype Table::memoryBytes() const
     return total;
 }
 
-std::shared_ptr<const Catalogue> Catalogue::create(Table categories, Table entries,
-                                                   QString* error)
+std::shared_ptr<const Catalogue> Catalogue::create(Table categories, Table entries, QString* error)
 {
     auto fail = [error](const QString& why) {
         if (error)
@@ -186,8 +185,8 @@ int Catalogue::rowOfId(qint64 id) const
 
 bool Catalogue::isScrambled(int entryColumn) const
 {
-    return entryColumn >= 0 && size_t(entryColumn) < m_scrambled.size()
-           && m_scrambled[size_t(entryColumn)];
+    return entryColumn >= 0 && size_t(entryColumn) < m_scrambled.size() &&
+           m_scrambled[size_t(entryColumn)];
 }
 
 Cell Catalogue::storedValue(qsizetype row, int entryColumn) const

@@ -26,8 +26,8 @@ inline const QString id = QStringLiteral("id");
 inline const QString categoryName = QStringLiteral("hyname");
 inline const QString headline = QStringLiteral("zd11");
 inline const QString categories = QStringLiteral("zd13");
-QStringList categoryColumns(); // id, hyname
-QStringList entryColumns();    // id, hy, zd1 ... zd13
+QStringList categoryColumns();  // id, hyname
+QStringList entryColumns();     // id, hy, zd1 ... zd13
 QStringList scrambledColumns(); // zd1, zd4, zd7, zd9
 } // namespace names
 

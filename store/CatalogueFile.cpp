@@ -339,8 +339,8 @@ std::shared_ptr<const Catalogue> readCatalogueFile(const QString& path, const QB
     const qint64 pageSize = scalar(db.handle(), "PRAGMA page_size");
     const qint64 pageCount = scalar(db.handle(), "PRAGMA page_count");
     if (pageSize <= 0 || pageCount <= 0 || pageSize * pageCount != info.size())
-        return fail(QStringLiteral("%1 is damaged: its length is not a whole number of pages")
-                        .arg(path));
+        return fail(
+            QStringLiteral("%1 is damaged: its length is not a whole number of pages").arg(path));
 
     Table categories;
     Table entries;
@@ -372,7 +372,8 @@ bool writeCatalogueFile(const QString& path, const QByteArray& password, const T
 
     const QFileInfo target(path);
     const QString temp = target.absoluteDir().filePath(
-        QStringLiteral(".%1.%2.tmp").arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
+        QStringLiteral(".%1.%2.tmp")
+            .arg(target.fileName(), QUuid::createUuid().toString(QUuid::Id128)));
     struct Cleanup {
         QString path;
         bool keep = false;
@@ -387,20 +388,21 @@ bool writeCatalogueFile(const QString& path, const QByteArray& password, const T
     {
         Database db;
         const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-        if (sqlite3_open_v2(QFile::encodeName(temp).constData(), db.out(), flags, nullptr)
-            != SQLITE_OK)
+        if (sqlite3_open_v2(QFile::encodeName(temp).constData(), db.out(), flags, nullptr) !=
+            SQLITE_OK)
             return fail(QStringLiteral("cannot create %1: %2").arg(temp, db.error()));
         if (!keyDatabase(db.handle(), password, kPageSize))
             return fail(QStringLiteral("cannot key %1").arg(temp));
 
         QString columns;
         for (const QString& c : names::entryColumns())
-            columns += (columns.isEmpty() ? QString() : QStringLiteral(", ")) + c
-                       + (c == names::id ? QStringLiteral(" INTEGER") : QStringLiteral(" TEXT"));
-        const QByteArray createData = QStringLiteral("CREATE TABLE data (%1)").arg(columns).toUtf8();
-        if (!exec(db.handle(), "BEGIN")
-            || !exec(db.handle(), "CREATE TABLE hangye (id INTEGER, hyname TEXT)")
-            || !exec(db.handle(), createData.constData()))
+            columns += (columns.isEmpty() ? QString() : QStringLiteral(", ")) + c +
+                       (c == names::id ? QStringLiteral(" INTEGER") : QStringLiteral(" TEXT"));
+        const QByteArray createData =
+            QStringLiteral("CREATE TABLE data (%1)").arg(columns).toUtf8();
+        if (!exec(db.handle(), "BEGIN") ||
+            !exec(db.handle(), "CREATE TABLE hangye (id INTEGER, hyname TEXT)") ||
+            !exec(db.handle(), createData.constData()))
             return fail(QStringLiteral("cannot create the tables: %1").arg(db.error()));
 
         auto insert = [&](const Table& table, const QStringList& wanted, const char* sql,
@@ -443,13 +445,13 @@ bool writeCatalogueFile(const QString& path, const QByteArray& password, const T
         QByteArray placeholders = "?";
         for (int i = 1; i < names::entryColumns().size(); ++i)
             placeholders += ",?";
-        const QByteArray insertData =
-            "INSERT INTO data (" + names::entryColumns().join(QLatin1Char(',')).toUtf8()
-            + ") VALUES (" + placeholders + ")";
+        const QByteArray insertData = "INSERT INTO data (" +
+                                      names::entryColumns().join(QLatin1Char(',')).toUtf8() +
+                                      ") VALUES (" + placeholders + ")";
         if (!insert(categories, names::categoryColumns(),
-                    "INSERT INTO hangye (id, hyname) VALUES (?, ?)", false)
-            || !insert(entries, names::entryColumns(), insertData.constData(), true)
-            || !exec(db.handle(), "COMMIT"))
+                    "INSERT INTO hangye (id, hyname) VALUES (?, ?)", false) ||
+            !insert(entries, names::entryColumns(), insertData.constData(), true) ||
+            !exec(db.handle(), "COMMIT"))
             return fail(QStringLiteral("cannot write the rows: %1").arg(db.error()));
     }
 

@@ -33,7 +33,10 @@ public:
     }
 
     // Runs a statement: a new result set holding all its rows, cursor on the first.
-    ResultSet execute(const Statement& statement) const { return ResultSet(m_catalogue, statement); }
+    ResultSet execute(const Statement& statement) const
+    {
+        return ResultSet(m_catalogue, statement);
+    }
 
     std::shared_ptr<const Catalogue> catalogue() const { return m_catalogue; }
 

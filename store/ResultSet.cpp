@@ -43,7 +43,8 @@ ResultSet::ResultSet(std::shared_ptr<const Catalogue> catalogue, Statement state
         return;
     m_entries = m_statement.table == names::entryTable;
     const Table& table = m_entries ? m_catalogue->entries() : m_catalogue->categories();
-    const QStringList wanted = m_statement.columns.isEmpty() ? table.columns() : m_statement.columns;
+    const QStringList wanted =
+        m_statement.columns.isEmpty() ? table.columns() : m_statement.columns;
     for (const QString& name : wanted) {
         const int index = table.columnIndex(name);
         if (index < 0)
@@ -71,8 +72,8 @@ Cell ResultSet::field(const QString& name) const
 
 Cell ResultSet::value(qsizetype row, int column) const
 {
-    if (!m_catalogue || row < 0 || row >= recordCount() || column < 0
-        || size_t(column) >= m_tableColumns.size())
+    if (!m_catalogue || row < 0 || row >= recordCount() || column < 0 ||
+        size_t(column) >= m_tableColumns.size())
         return std::nullopt;
     const int tableRow = m_rows[size_t(row)];
     const int tableColumn = m_tableColumns[size_t(column)];

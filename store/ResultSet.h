@@ -28,11 +28,11 @@ struct Statement {
 };
 
 namespace statements {
-Statement categories();            // all of hangye, in stored order
-Statement catalogueList();         // zd11, id of every entry, by zd11
-Statement categoryList();          // zd11, id, zd13 of every entry, by zd11
+Statement categories();             // all of hangye, in stored order
+Statement catalogueList();          // zd11, id of every entry, by zd11
+Statement categoryList();           // zd11, id, zd13 of every entry, by zd11
 Statement entry(const QString& id); // every column of the entry with this id
-Statement searchList();            // zd1, id, zd2 ... zd9, zd11, zd12, zd13, by zd11
+Statement searchList();             // zd1, id, zd2 ... zd9, zd11, zd12, zd13, by zd11
 } // namespace statements
 
 // Rows whose value in any of the named columns contains the term, Latin case

@@ -6,7 +6,8 @@ namespace canonix::store {
 
 namespace {
 
-std::optional<int> validOffset(const QString& text) {
+std::optional<int> validOffset(const QString& text)
+{
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     if (!ok || value < kMinCodecOffset || value > kMaxCodecOffset)
@@ -28,7 +29,8 @@ QByteArray databasePassword()
         .toUtf8();
 }
 
-std::optional<int> codecOffsetSetting() {
+std::optional<int> codecOffsetSetting()
+{
     if (const auto fromEnvironment =
             validOffset(QString::fromLatin1(qgetenv(kCodecOffsetEnvironmentVariable))))
         return fromEnvironment;

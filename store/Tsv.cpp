@@ -109,7 +109,8 @@ bool parseTsv(const QByteArray& bytes, const QString& fileName, TsvTable& out, T
                 const QString name = row[i].value_or(QString());
                 if (name.isEmpty()) {
                     error.line = lineNo;
-                    error.message = QStringLiteral("column %1 of the header has no name").arg(i + 1);
+                    error.message =
+                        QStringLiteral("column %1 of the header has no name").arg(i + 1);
                     return false;
                 }
                 if (out.header.contains(name)) {

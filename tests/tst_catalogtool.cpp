@@ -45,7 +45,8 @@ struct Run {
     QByteArray err;
 };
 
-Run tool(const QStringList& args) {
+Run tool(const QStringList& args)
+{
     QBuffer out;
     QBuffer err;
     out.open(QIODevice::WriteOnly);
@@ -74,13 +75,15 @@ private:
     std::unique_ptr<ScopedEnv> m_password;
 };
 
-void TestCatalogTool::initTestCase() {
+void TestCatalogTool::initTestCase()
+{
     QStandardPaths::setTestModeEnabled(true);
     m_password =
         std::make_unique<ScopedEnv>(canonix::store::kPasswordEnvironmentVariable, kPassword);
 }
 
-void TestCatalogTool::buildThenExport() {
+void TestCatalogTool::buildThenExport()
+{
     QTemporaryDir dir;
     const QString categories = dir.filePath(QStringLiteral("categories.tsv"));
     const QString books = dir.filePath(QStringLiteral("books.tsv"));
@@ -108,7 +111,8 @@ void TestCatalogTool::buildThenExport() {
     QVERIFY2(canonix::store::readCatalogueFile(catalogue, kPassword, &detail), qPrintable(detail));
 }
 
-void TestCatalogTool::refusals_data() {
+void TestCatalogTool::refusals_data()
+{
     QTest::addColumn<QByteArray>("categories"); // empty: an empty file
     QTest::addColumn<QByteArray>("books");      // empty: the file is missing
     QTest::addColumn<QString>("where");         // file[:line] the message must name
@@ -153,7 +157,8 @@ void TestCatalogTool::refusals_data() {
         << QByteArray() << kBooks << QStringLiteral("categories.tsv") << QStringLiteral("empty");
 }
 
-void TestCatalogTool::refusals() {
+void TestCatalogTool::refusals()
+{
     QFETCH(QByteArray, categories);
     QFETCH(QByteArray, books);
     QFETCH(QString, where);
@@ -179,7 +184,8 @@ void TestCatalogTool::refusals() {
     QCOMPARE(folderEntries(dir.path()), before);
 }
 
-void TestCatalogTool::exportWithWrongPassword() {
+void TestCatalogTool::exportWithWrongPassword()
+{
     QTemporaryDir dir;
     const QString categories = dir.filePath(QStringLiteral("categories.tsv"));
     const QString books = dir.filePath(QStringLiteral("books.tsv"));
@@ -203,7 +209,8 @@ void TestCatalogTool::exportWithWrongPassword() {
     QCOMPARE(tool({QStringLiteral("export"), catalogue, QStringLiteral("data")}).out, kBooks);
 }
 
-void TestCatalogTool::exportFailures() {
+void TestCatalogTool::exportFailures()
+{
     QTemporaryDir dir;
     const QString catalogue = dir.filePath(QStringLiteral("sube.ocx"));
     QVERIFY(writeSampleCatalogue(catalogue, kPassword));

@@ -39,15 +39,18 @@ constexpr char16_t kScriptPairs[] =
     u"长長门門问問间間闻聞阎閻阳陽阴陰陆陸陈陳随隨隐隱难難静靜顾顧颂頌颅顱颐頤颖穎题題"
     u"飞飛饮飲马馬驹駒骈駢验驗鲁魯鲍鮑鳌鰲鸿鴻鹊鵲鹏鵬鹤鶴黄黃齐齊齿齒龙龍龚龔";
 
-QString cellText(const Row& row, int column) {
+QString cellText(const Row& row, int column)
+{
     return row[size_t(column)].value_or(QString());
 }
 
-bool isNull(const Row& row, int column) {
+bool isNull(const Row& row, int column)
+{
     return !row[size_t(column)].has_value();
 }
 
-QString joinProblems(const QStringList& problems) {
+QString joinProblems(const QStringList& problems)
+{
     return QStringLiteral("%1 problem(s):\n  ").arg(problems.size()) +
            problems.join(QStringLiteral("\n  "));
 }
@@ -75,7 +78,8 @@ private:
     QMultiHash<QChar, QChar> m_pairs;
 };
 
-void TstCatalogueSource::initTestCase() {
+void TstCatalogueSource::initTestCase()
+{
     TsvError error;
     QVERIFY2(canonix::store::readTsvFile(QStringLiteral(CANONIX_DATA_DIR "/categories.tsv"),
                                          m_categories, error),
@@ -96,7 +100,8 @@ void TstCatalogueSource::initTestCase() {
              qPrintable(QStringLiteral("pairs listed twice: ") + duplicates.join(u' ')));
 }
 
-QString TstCatalogueSource::bookLabel(int rowIndex) const {
+QString TstCatalogueSource::bookLabel(int rowIndex) const
+{
     const int idColumn = m_books.columnIndex(QStringLiteral("id"));
     const Row& row = m_books.rows[size_t(rowIndex)];
     const QString id =
@@ -104,7 +109,8 @@ QString TstCatalogueSource::bookLabel(int rowIndex) const {
     return QStringLiteral("book %1 (line %2)").arg(id).arg(m_books.lineNumbers[size_t(rowIndex)]);
 }
 
-void TstCatalogueSource::headers_data() {
+void TstCatalogueSource::headers_data()
+{
     QTest::addColumn<QString>("file");
     QTest::addColumn<QStringList>("expected");
 
@@ -116,14 +122,16 @@ void TstCatalogueSource::headers_data() {
     QTest::newRow("books") << QStringLiteral("books") << bookColumns;
 }
 
-void TstCatalogueSource::headers() {
+void TstCatalogueSource::headers()
+{
     QFETCH(QString, file);
     QFETCH(QStringList, expected);
     const TsvTable& table = file == QLatin1String("books") ? m_books : m_categories;
     QCOMPARE(table.header, expected);
 }
 
-void TstCatalogueSource::categories() {
+void TstCatalogueSource::categories()
+{
     const int idColumn = m_categories.columnIndex(QStringLiteral("id"));
     const int nameColumn = m_categories.columnIndex(QStringLiteral("hyname"));
     QVERIFY(idColumn >= 0 && nameColumn >= 0);
@@ -160,7 +168,8 @@ void TstCatalogueSource::categories() {
     QVERIFY2(problems.isEmpty(), qPrintable(joinProblems(problems)));
 }
 
-void TstCatalogueSource::bookIdsAndHeadlines() {
+void TstCatalogueSource::bookIdsAndHeadlines()
+{
     const int idColumn = m_books.columnIndex(QStringLiteral("id"));
     const int simplified = m_books.columnIndex(QStringLiteral("zd1"));
     const int traditional = m_books.columnIndex(QStringLiteral("zd12"));
@@ -200,7 +209,8 @@ void TstCatalogueSource::bookIdsAndHeadlines() {
     QVERIFY2(problems.isEmpty(), qPrintable(joinProblems(problems)));
 }
 
-void TstCatalogueSource::bookCategories() {
+void TstCatalogueSource::bookCategories()
+{
     const int nameColumn = m_categories.columnIndex(QStringLiteral("hyname"));
     const int mainColumn = m_books.columnIndex(QStringLiteral("hy"));
     const int listColumn = m_books.columnIndex(QStringLiteral("zd13"));
@@ -242,7 +252,8 @@ void TstCatalogueSource::bookCategories() {
     QVERIFY2(problems.isEmpty(), qPrintable(joinProblems(problems)));
 }
 
-void TstCatalogueSource::scriptForms_data() {
+void TstCatalogueSource::scriptForms_data()
+{
     QTest::addColumn<QString>("simplifiedColumn");
     QTest::addColumn<QString>("traditionalColumn");
 
@@ -250,7 +261,8 @@ void TstCatalogueSource::scriptForms_data() {
     QTest::newRow("authors") << QStringLiteral("zd8") << QStringLiteral("zd9");
 }
 
-void TstCatalogueSource::scriptForms() {
+void TstCatalogueSource::scriptForms()
+{
     QFETCH(QString, simplifiedColumn);
     QFETCH(QString, traditionalColumn);
     const int sColumn = m_books.columnIndex(simplifiedColumn);

@@ -25,7 +25,8 @@ const QByteArray kPassword = QByteArrayLiteral("Pw-7secret-Catalogue");
 
 // Runs SQL statements on a database made directly with SQLCipher; an empty
 // password makes a plain, unencrypted SQLite file.
-bool makeRawDatabase(const QString& path, const QByteArray& password, const QStringList& sql) {
+bool makeRawDatabase(const QString& path, const QByteArray& password, const QStringList& sql)
+{
     sqlite3* db = nullptr;
     bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
@@ -47,14 +48,16 @@ bool makeRawDatabase(const QString& path, const QByteArray& password, const QStr
 
 // The first column of the first row of a query on an encrypted file, with
 // its SQLite type name, as "type:text".
-QString rawQuery(const QString& path, const QByteArray& password, const char* sql) {
+QString rawQuery(const QString& path, const QByteArray& password, const char* sql)
+{
     sqlite3* db = nullptr;
     QString result = QStringLiteral("<error>");
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) ==
             SQLITE_OK &&
         sqlite3_key(db, password.constData(), int(password.size())) == SQLITE_OK &&
         // Catalogue files are written in 16 KB pages.
-        sqlite3_exec(db, "PRAGMA cipher_page_size = 16384", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        sqlite3_exec(db, "PRAGMA cipher_page_size = 16384", nullptr, nullptr, nullptr) ==
+            SQLITE_OK) {
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK &&
             sqlite3_step(stmt) == SQLITE_ROW) {
@@ -69,7 +72,8 @@ QString rawQuery(const QString& path, const QByteArray& password, const char* sq
     return result;
 }
 
-QString createDataTable(const QStringList& leaveOut = {}) {
+QString createDataTable(const QStringList& leaveOut = {})
+{
     QStringList columns;
     for (const QString& c : names::entryColumns()) {
         if (!leaveOut.contains(c))
@@ -81,12 +85,14 @@ QString createDataTable(const QStringList& leaveOut = {}) {
 const QString kCreateHangye = QStringLiteral("CREATE TABLE hangye (id INTEGER, hyname TEXT)");
 const QString kOneCategory = QStringLiteral("INSERT INTO hangye VALUES (1, 'One')");
 
-QString insertEntry(const QString& idLiteral) {
+QString insertEntry(const QString& idLiteral)
+{
     return QStringLiteral("INSERT INTO data (id, zd1, zd11) VALUES (%1, '%2', 'Title')")
         .arg(idLiteral, PutPwd(QStringLiteral("黄帝内经")));
 }
 
-void compareTables(const Table& actual, const Table& expected) {
+void compareTables(const Table& actual, const Table& expected)
+{
     QCOMPARE(actual.rowCount(), expected.rowCount());
     for (const QString& column : expected.columns()) {
         const int a = actual.columnIndex(column);
@@ -141,7 +147,8 @@ private slots:
     void writeRefusesMissingColumns();
 };
 
-void TestCatalogueFile::roundTrip() {
+void TestCatalogueFile::roundTrip()
+{
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sube.ocx"));
 
@@ -212,7 +219,8 @@ void TestCatalogueFile::roundTrip() {
     QCOMPARE(folderEntries(dir.path()), QStringList{QStringLiteral("sube.ocx")});
 }
 
-void TestCatalogueFile::oddFileName() {
+void TestCatalogueFile::oddFileName()
+{
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("a #b?c %41 目录"));
     const QString path = folder + QStringLiteral("/sube #1?mode=rw&x=%20.ocx");
@@ -225,7 +233,8 @@ void TestCatalogueFile::oddFileName() {
     QCOMPARE(folderEntries(folder), QStringList{QFileInfo(path).fileName()});
 }
 
-void TestCatalogueFile::readsFileMadeBySqlCipher() {
+void TestCatalogueFile::readsFileMadeBySqlCipher()
+{
     // A file made by a plain SQLCipher session with the scrambled text stored
     // by hand; extra columns are allowed.
     QTemporaryDir dir;
@@ -244,7 +253,8 @@ void TestCatalogueFile::readsFileMadeBySqlCipher() {
     QCOMPARE(rs.field(QStringLiteral("zd1")), Cell(PutPwd(QStringLiteral("黄帝内经"))));
 }
 
-void TestCatalogueFile::openFails_data() {
+void TestCatalogueFile::openFails_data()
+{
     QTest::addColumn<Bad>("bad");
     QTest::addColumn<QString>("reason"); // a part of the detail, when one is promised
 
@@ -267,7 +277,8 @@ void TestCatalogueFile::openFails_data() {
     QTest::newRow("fractional id") << Bad::FractionalId << QStringLiteral("id");
 }
 
-void TestCatalogueFile::openFails() {
+void TestCatalogueFile::openFails()
+{
     QFETCH(Bad, bad);
     QFETCH(QString, reason);
 
@@ -365,7 +376,8 @@ void TestCatalogueFile::openFails() {
     QCOMPARE(folderEntries(dir.path()), expected);
 }
 
-void TestCatalogueFile::readingChangesNothing() {
+void TestCatalogueFile::readingChangesNothing()
+{
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("pic"));
     const QString path = folder + QStringLiteral("/sube.ocx");
@@ -403,7 +415,8 @@ void TestCatalogueFile::readingChangesNothing() {
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-void TestCatalogueFile::failedWriteLeavesNothing() {
+void TestCatalogueFile::failedWriteLeavesNothing()
+{
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sube.ocx"));
     const Table badIds = entryTable({entryRow({{names::id, QStringLiteral("1")}}),
@@ -426,7 +439,8 @@ void TestCatalogueFile::failedWriteLeavesNothing() {
     QVERIFY(!error.isEmpty());
 }
 
-void TestCatalogueFile::writeRefusesMissingColumns() {
+void TestCatalogueFile::writeRefusesMissingColumns()
+{
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sube.ocx"));
     QStringList columns = names::entryColumns();

@@ -32,8 +32,10 @@ private slots:
 void TestCategory::countTexts()
 {
     using W = browser::MainWindow;
-    QCOMPARE(W::catalogueCountText(320), QStringLiteral("There are 320 records in the current catalogue."));
-    QCOMPARE(W::categoryCountText(0), QStringLiteral("There are 0 records in the current categories."));
+    QCOMPARE(W::catalogueCountText(320),
+             QStringLiteral("There are 320 records in the current catalogue."));
+    QCOMPARE(W::categoryCountText(0),
+             QStringLiteral("There are 0 records in the current categories."));
     QCOMPARE(W::matchCountText(100000), QStringLiteral("There are 100000 matching records!"));
 }
 
@@ -97,7 +99,8 @@ void TestCategory::emptyCategoryNotFirst()
     QCOMPARE(w.lastid(), QStringLiteral("1"));
     QVERIFY(f.shownText().isEmpty());
     // The nested run for the first category set the label.
-    QCOMPARE(w.lblcount()->text(), QStringLiteral("There are 2 records in the current categories."));
+    QCOMPARE(w.lblcount()->text(),
+             QStringLiteral("There are 2 records in the current categories."));
 
     // Navigation then moves through the full catalogue.
     w.MoveNext();
@@ -164,23 +167,42 @@ void TestCategory::choosingByKeyboard()
 
 void TestCategory::navigation_data()
 {
-    QTest::addColumn<QString>("list");   // full, category, search, one
+    QTest::addColumn<QString>("list");    // full, category, search, one
     QTest::addColumn<QString>("presses"); // P N F L, in order
     QTest::addColumn<QString>("shown");   // the id shown after the presses
     QTest::addColumn<QStringList>("notices");
     const QString first = QStringLiteral("The first record!");
     const QString last = QStringLiteral("The last record!");
-    QTest::newRow("full: next twice") << "full" << "NN" << "2" << QStringList{};
-    QTest::newRow("full: previous on first row") << "full" << "P" << "5" << QStringList{first};
-    QTest::newRow("full: first on first row") << "full" << "F" << "5" << QStringList{first};
-    QTest::newRow("full: last, then next") << "full" << "LN" << "1" << QStringList{last};
-    QTest::newRow("full: last, previous, first") << "full" << "LPF" << "5" << QStringList{};
-    QTest::newRow("category: walks only the category") << "category" << "NNN" << "3" << QStringList{last};
-    QTest::newRow("category: last then last") << "category" << "LL" << "3" << QStringList{last};
-    QTest::newRow("search: walks the matches") << "search" << "NP" << "4" << QStringList{};
-    QTest::newRow("search: ends") << "search" << "NNF" << "4" << QStringList{last};
-    QTest::newRow("one row: every button notes")
-        << "one" << "PNFL" << "5" << QStringList{first, last, first, last};
+    QTest::newRow("full: next twice") << "full"
+                                      << "NN"
+                                      << "2" << QStringList{};
+    QTest::newRow("full: previous on first row") << "full"
+                                                 << "P"
+                                                 << "5" << QStringList{first};
+    QTest::newRow("full: first on first row") << "full"
+                                              << "F"
+                                              << "5" << QStringList{first};
+    QTest::newRow("full: last, then next") << "full"
+                                           << "LN"
+                                           << "1" << QStringList{last};
+    QTest::newRow("full: last, previous, first") << "full"
+                                                 << "LPF"
+                                                 << "5" << QStringList{};
+    QTest::newRow("category: walks only the category") << "category"
+                                                       << "NNN"
+                                                       << "3" << QStringList{last};
+    QTest::newRow("category: last then last") << "category"
+                                              << "LL"
+                                              << "3" << QStringList{last};
+    QTest::newRow("search: walks the matches") << "search"
+                                               << "NP"
+                                               << "4" << QStringList{};
+    QTest::newRow("search: ends") << "search"
+                                  << "NNF"
+                                  << "4" << QStringList{last};
+    QTest::newRow("one row: every button notes") << "one"
+                                                 << "PNFL"
+                                                 << "5" << QStringList{first, last, first, last};
 }
 
 void TestCategory::navigation()
@@ -201,14 +223,16 @@ void TestCategory::navigation()
     } else if (list == QLatin1String("one")) {
         w.Cmbhyname()->setCurrentIndex(4); // 5
     }
-    const QMap<QChar, QString> buttons{{'P', "Previous"}, {'N', "Next"}, {'F', "First"}, {'L', "Last"}};
+    const QMap<QChar, QString> buttons{
+        {'P', "Previous"}, {'N', "Next"}, {'F', "First"}, {'L', "Last"}};
     for (const QChar c : presses) {
         QTest::mouseClick(w.button(buttons.value(c)), Qt::LeftButton);
         QVERIFY(w.txtselect()->hasFocus());
     }
     QCOMPARE(w.tmid(), shown);
-    QCOMPARE(w.DataGrid1()->model()->index(w.DataGrid1()->currentIndex().row(), 1).data().toString(),
-             shown);
+    QCOMPARE(
+        w.DataGrid1()->model()->index(w.DataGrid1()->currentIndex().row(), 1).data().toString(),
+        shown);
     QStringList seen;
     for (const Message& m : f.messages.shown) {
         QCOMPARE(m.title, QStringLiteral("Note!"));

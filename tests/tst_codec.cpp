@@ -15,16 +15,19 @@ namespace {
 constexpr char32_t kNoChar = 0xFFFFFFFF;
 constexpr char32_t kEscapeBase = 0xF0000;
 
-QString fromCodePoint(char32_t cp) {
+QString fromCodePoint(char32_t cp)
+{
     return QString::fromUcs4(&cp, 1);
 }
 
-qsizetype codePoints(const QString& text) {
+qsizetype codePoints(const QString& text)
+{
     return text.toUcs4().size();
 }
 
 // Every character that has a code page 936 code, in code order.
-QList<char32_t> allCodePageCharacters() {
+QList<char32_t> allCodePageCharacters()
+{
     QList<char32_t> chars;
     for (int code = 0; code <= 0xFFFF; ++code) {
         const char32_t ch = Codec::charOf(code);
@@ -53,7 +56,8 @@ private slots:
     void otherOffsetsRoundTrip();
 };
 
-void TestCodec::codePageTableIsComplete() {
+void TestCodec::codePageTableIsComplete()
+{
     int singles = 0;
     int doubles = 0;
     for (int code = 0; code <= 0xFFFF; ++code) {
@@ -75,7 +79,8 @@ void TestCodec::codePageTableIsComplete() {
     QCOMPARE(Codec::codeOf(U'\U0001F600'), -1);
 }
 
-void TestCodec::everyCharacterRoundTrips() {
+void TestCodec::everyCharacterRoundTrips()
+{
     const QList<char32_t> chars = allCodePageCharacters();
     QVERIFY(chars.size() > 21900);
 
@@ -146,7 +151,8 @@ void TestCodec::everyCodeUnitShiftsByItsCode()
 
 // Expected values worked out independently from the code page 936 table:
 // the scrambled character is the one whose code is 5 lower.
-void TestCodec::knownShifts_data() {
+void TestCodec::knownShifts_data()
+{
     QTest::addColumn<QString>("plain");
     QTest::addColumn<QString>("scrambled");
 
@@ -167,7 +173,8 @@ void TestCodec::knownShifts_data() {
     QTest::newRow("onto code zero") << QStringLiteral("\x05") << QString(QChar(0));
 }
 
-void TestCodec::knownShifts() {
+void TestCodec::knownShifts()
+{
     QFETCH(QString, plain);
     QFETCH(QString, scrambled);
     QCOMPARE(PutPwd(plain), scrambled);
@@ -176,7 +183,8 @@ void TestCodec::knownShifts() {
     QCOMPARE(Codec().unscramble(scrambled), plain);
 }
 
-void TestCodec::roundTrip_data() {
+void TestCodec::roundTrip_data()
+{
     QTest::addColumn<QString>("text");
     // -1: no claim; 0: both routines leave the text as it is; 1: PutPwd turns
     // every character into an escape (a private-use character U+F0000 + code).
@@ -209,7 +217,8 @@ void TestCodec::roundTrip_data() {
     QTest::newRow("private use of the BMP") << ucs4({0xE000, 0xF8FF}) << -1;
 }
 
-void TestCodec::roundTrip() {
+void TestCodec::roundTrip()
+{
     QFETCH(QString, text);
     QFETCH(int, kind);
 
@@ -230,7 +239,8 @@ void TestCodec::roundTrip() {
     }
 }
 
-void TestCodec::scramblingChangesText() {
+void TestCodec::scramblingChangesText()
+{
     const QStringList texts{QStringLiteral("黄帝内经素问"), QStringLiteral("Huangdi Neijing")};
     for (const QString& text : texts) {
         const QString put = PutPwd(text);
@@ -241,7 +251,8 @@ void TestCodec::scramblingChangesText() {
     }
 }
 
-void TestCodec::otherOffsetsRoundTrip_data() {
+void TestCodec::otherOffsetsRoundTrip_data()
+{
     QTest::addColumn<int>("offset");
     QTest::newRow("1") << 1;
     QTest::newRow("7") << 7;
@@ -250,7 +261,8 @@ void TestCodec::otherOffsetsRoundTrip_data() {
     QTest::newRow("negative") << -9;
 }
 
-void TestCodec::otherOffsetsRoundTrip() {
+void TestCodec::otherOffsetsRoundTrip()
+{
     QFETCH(int, offset);
     const Codec codec(offset);
     QCOMPARE(codec.offset(), offset);

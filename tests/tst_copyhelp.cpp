@@ -87,8 +87,9 @@ void TestCopyHelp::copy()
     // Across a heading and a multi-line value.
     selectParagraphs(view, QStringLiteral("Preferred English"), QStringLiteral("Dialogues on"));
     w.CopySelection();
-    QCOMPARE(f.clipboard.texts.last(), QStringLiteral("Preferred English title/Annotation:\n"
-                                                      "Basic Questions\nDialogues on the body and its order."));
+    QCOMPARE(f.clipboard.texts.last(),
+             QStringLiteral("Preferred English title/Annotation:\n"
+                            "Basic Questions\nDialogues on the body and its order."));
 }
 
 void TestCopyHelp::nothingSelected_data()
@@ -111,8 +112,9 @@ void TestCopyHelp::nothingSelected()
         view->setFocus();
         QTest::keyClick(view, Qt::Key_C, Qt::ControlModifier);
     }
-    QCOMPARE(f.messages.shown, QList<Message>{Message(
-                                   {"Error\uFF01", "Please select the contents you want to copy\uFF01"})});
+    QCOMPARE(f.messages.shown,
+             QList<Message>{
+                 Message({"Error\uFF01", "Please select the contents you want to copy\uFF01"})});
     QVERIFY(f.clipboard.texts.isEmpty()); // untouched
     QVERIFY(w.txtselect()->hasFocus());
 }
@@ -154,7 +156,8 @@ void TestCopyHelp::selectionIsBlack()
         QCOMPARE(c.charFormat().foreground().color(), QColor(Qt::black));
     }
     QCOMPARE(view->palette().color(QPalette::Active, QPalette::HighlightedText), QColor(Qt::black));
-    QCOMPARE(view->palette().color(QPalette::Inactive, QPalette::HighlightedText), QColor(Qt::black));
+    QCOMPARE(view->palette().color(QPalette::Inactive, QPalette::HighlightedText),
+             QColor(Qt::black));
 }
 
 void TestCopyHelp::help_data()

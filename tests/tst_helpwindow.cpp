@@ -23,7 +23,8 @@ using canonix::help::HelpWindow;
 
 namespace {
 
-std::unique_ptr<HelpWindow> shownWindow() {
+std::unique_ptr<HelpWindow> shownWindow()
+{
     auto window = std::make_unique<HelpWindow>();
     window->show();
     window->activateWindow();
@@ -33,7 +34,8 @@ std::unique_ptr<HelpWindow> shownWindow() {
 }
 
 // The second-level heading whose text is exactly `title`.
-QTextBlock headingBlock(const QTextDocument* doc, const QString& title) {
+QTextBlock headingBlock(const QTextDocument* doc, const QString& title)
+{
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         if (block.blockFormat().headingLevel() == 2 && block.text().trimmed() == title)
             return block;
@@ -41,7 +43,8 @@ QTextBlock headingBlock(const QTextDocument* doc, const QString& title) {
     return {};
 }
 
-QStringList imageNames(const QTextDocument* doc) {
+QStringList imageNames(const QTextDocument* doc)
+{
     QStringList names;
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -53,7 +56,8 @@ QStringList imageNames(const QTextDocument* doc) {
     return names;
 }
 
-int blocksWithoutLines(const QTextDocument* doc) {
+int blocksWithoutLines(const QTextDocument* doc)
+{
     int count = 0;
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
         if (!block.text().isEmpty() && block.layout()->lineCount() == 0)
@@ -62,7 +66,8 @@ int blocksWithoutLines(const QTextDocument* doc) {
     return count;
 }
 
-QTextTable* tableWithHeader(const QTextDocument* doc, const QString& firstHeader) {
+QTextTable* tableWithHeader(const QTextDocument* doc, const QString& firstHeader)
+{
     const QList<QTextFrame*> frames = doc->rootFrame()->childFrames();
     for (QTextFrame* frame : frames) {
         auto* table = qobject_cast<QTextTable*>(frame);
@@ -77,7 +82,8 @@ QTextTable* tableWithHeader(const QTextDocument* doc, const QString& firstHeader
     return nullptr;
 }
 
-QString cellText(const QTextTable* table, int row, int column) {
+QString cellText(const QTextTable* table, int row, int column)
+{
     const QTextTableCell cell = table->cellAt(row, column);
     QTextCursor cursor = cell.firstCursorPosition();
     cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
@@ -105,7 +111,8 @@ private slots:
     void closes();
 };
 
-void TestHelpWindow::titleAndGuideLoaded() {
+void TestHelpWindow::titleAndGuideLoaded()
+{
     HelpWindow window;
     QCOMPARE(window.windowTitle(), QStringLiteral("Canonix Help"));
     const QString text = window.browser()->toPlainText();
@@ -115,7 +122,8 @@ void TestHelpWindow::titleAndGuideLoaded() {
     QVERIFY(text.contains(QStringLiteral("Ming")));
 }
 
-void TestHelpWindow::contentsCoverTopics_data() {
+void TestHelpWindow::contentsCoverTopics_data()
+{
     QTest::addColumn<QString>("title");
     QTest::newRow("window") << QStringLiteral("The Canonix window");
     QTest::newRow("categories") << QStringLiteral("Browsing by category");
@@ -126,7 +134,8 @@ void TestHelpWindow::contentsCoverTopics_data() {
     QTest::newRow("keys") << QStringLiteral("Keyboard shortcuts");
 }
 
-void TestHelpWindow::contentsCoverTopics() {
+void TestHelpWindow::contentsCoverTopics()
+{
     QFETCH(QString, title);
     HelpWindow window;
     QCOMPARE(window.contentsList()->findItems(title, Qt::MatchExactly).size(), 1);
@@ -136,7 +145,8 @@ void TestHelpWindow::contentsCoverTopics() {
 // Choosing a section in the contents brings its heading into view: at the
 // top of the view unless the guide is already scrolled to its end. The first
 // section shows the guide from its very beginning.
-void TestHelpWindow::contentsJumpToEachSection() {
+void TestHelpWindow::contentsJumpToEachSection()
+{
     auto window = shownWindow();
     QListWidget* contents = window->contentsList();
     QTextBrowser* browser = window->browser();
@@ -163,7 +173,8 @@ void TestHelpWindow::contentsJumpToEachSection() {
     QCOMPARE(bar->value(), 0);
 }
 
-void TestHelpWindow::scrollingFollowsInContents() {
+void TestHelpWindow::scrollingFollowsInContents()
+{
     auto window = shownWindow();
     QListWidget* contents = window->contentsList();
     QTextBrowser* browser = window->browser();
@@ -184,7 +195,8 @@ void TestHelpWindow::scrollingFollowsInContents() {
     QCOMPARE(contents->currentRow(), 0);
 }
 
-void TestHelpWindow::pageFitsTheWindow_data() {
+void TestHelpWindow::pageFitsTheWindow_data()
+{
     QTest::addColumn<QSize>("size");
     QTest::newRow("default") << QSize();
     QTest::newRow("narrow") << QSize(520, 380);
@@ -193,7 +205,8 @@ void TestHelpWindow::pageFitsTheWindow_data() {
 
 // Pictures are shrunk to the width of the view, the page never needs
 // sideways scrolling, and all of its text is laid out after the resize.
-void TestHelpWindow::pageFitsTheWindow() {
+void TestHelpWindow::pageFitsTheWindow()
+{
     QFETCH(QSize, size);
     auto window = shownWindow();
     if (size.isValid())
@@ -222,7 +235,8 @@ void TestHelpWindow::pageFitsTheWindow() {
     }
 }
 
-void TestHelpWindow::imagesLoad_data() {
+void TestHelpWindow::imagesLoad_data()
+{
     QTest::addColumn<QString>("name");
     HelpWindow window;
     const QStringList names = imageNames(window.browser()->document());
@@ -232,7 +246,8 @@ void TestHelpWindow::imagesLoad_data() {
         QTest::newRow(qPrintable(name)) << name;
 }
 
-void TestHelpWindow::imagesLoad() {
+void TestHelpWindow::imagesLoad()
+{
     QFETCH(QString, name);
     HelpWindow window;
     QTextDocument* doc = window.browser()->document();
@@ -265,7 +280,8 @@ void TestHelpWindow::imagesLoad() {
     }
 }
 
-void TestHelpWindow::shortcutTable_data() {
+void TestHelpWindow::shortcutTable_data()
+{
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("action");
     QTest::newRow("Enter") << "Enter"
@@ -312,7 +328,8 @@ void TestHelpWindow::shortcutTable_data() {
 
 // Some row of the shortcut table names the key in its first column and the
 // expected action in its last.
-void TestHelpWindow::shortcutTable() {
+void TestHelpWindow::shortcutTable()
+{
     QFETCH(QString, key);
     QFETCH(QString, action);
     HelpWindow window;
@@ -334,7 +351,8 @@ void TestHelpWindow::shortcutTable() {
              qPrintable(key + QStringLiteral(": ") + actionsForKey.join(QStringLiteral(" | "))));
 }
 
-void TestHelpWindow::closes_data() {
+void TestHelpWindow::closes_data()
+{
     QTest::addColumn<QString>("focus");
     QTest::addColumn<int>("key");
     QTest::addColumn<int>("modifiers");
@@ -345,7 +363,8 @@ void TestHelpWindow::closes_data() {
     QTest::newRow("Close button") << "close" << 0 << 0;
 }
 
-void TestHelpWindow::closes() {
+void TestHelpWindow::closes()
+{
     QFETCH(QString, focus);
     QFETCH(int, key);
     QFETCH(int, modifiers);

@@ -49,10 +49,12 @@ public:
     EnvGuard(const char* name, const QByteArray& value)
         : m_name(name)
         , m_had(qEnvironmentVariableIsSet(name))
-        , m_old(qgetenv(name)) {
+        , m_old(qgetenv(name))
+    {
         set(value);
     }
-    ~EnvGuard() {
+    ~EnvGuard()
+    {
         if (m_had)
             qputenv(m_name, m_old);
         else
@@ -62,7 +64,8 @@ public:
     EnvGuard& operator=(const EnvGuard&) = delete;
 
 private:
-    void set(const QByteArray& value) {
+    void set(const QByteArray& value)
+    {
         if (value.isEmpty())
             qunsetenv(m_name);
         else
@@ -74,7 +77,8 @@ private:
 };
 
 // The user's settings file, as the program reads it.
-void setUserSetting(const char* key, const QVariant& value) {
+void setUserSetting(const char* key, const QVariant& value)
+{
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Canonix"),
                        QStringLiteral("Canonix"));
     if (value.isValid())
@@ -87,7 +91,8 @@ void setUserSetting(const char* key, const QVariant& value) {
 // text with CR LF, tabs and backslashes, characters outside the BMP, values
 // with code units that cannot be compressed, long memos, English authors
 // and titles in every row but one.
-Table loadFixture(const QString& name, const QString& table) {
+Table loadFixture(const QString& name, const QString& table)
+{
     store::TsvTable tsv;
     store::TsvError error;
     const QString path = QStringLiteral(CANONIX_SOURCE_DIR "/tests/jet/fixture/") + name;
@@ -99,18 +104,21 @@ Table loadFixture(const QString& name, const QString& table) {
     return out;
 }
 
-const Table& categories() {
+const Table& categories()
+{
     static const Table table =
         loadFixture(QStringLiteral("categories.tsv"), store::names::categoryTable);
     return table;
 }
 
-const Table& entries() {
+const Table& entries()
+{
     static const Table table = loadFixture(QStringLiteral("books.tsv"), store::names::entryTable);
     return table;
 }
 
-QByteArray writeFixture(const WriterOptions& options, const Table& data = entries()) {
+QByteArray writeFixture(const WriterOptions& options, const Table& data = entries())
+{
     QString error;
     const QByteArray bytes =
         testsupport::jet::writeJetCatalogue(categories(), data, options, &error);
@@ -119,14 +127,16 @@ QByteArray writeFixture(const WriterOptions& options, const Table& data = entrie
     return bytes;
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // The TSV `canonix-catalog export` prints for a table.
-QByteArray exportOf(const Table& table, const QStringList& columns) {
+QByteArray exportOf(const Table& table, const QStringList& columns)
+{
     QByteArray out = store::writeTsv(columns, {});
     for (qsizetype r = 0; r < table.rowCount(); ++r) {
         Row row;
@@ -137,7 +147,8 @@ QByteArray exportOf(const Table& table, const QStringList& columns) {
     return out;
 }
 
-int runTool(const QStringList& args, QByteArray& out, QByteArray& err) {
+int runTool(const QStringList& args, QByteArray& out, QByteArray& err)
+{
     QBuffer outBuffer(&out);
     QBuffer errBuffer(&err);
     outBuffer.open(QIODevice::WriteOnly);
@@ -148,16 +159,20 @@ int runTool(const QStringList& args, QByteArray& out, QByteArray& err) {
 // ---------------------------------------------------------------------------
 // Finding structures of an unencoded fixture, for the mutations.
 
-quint16 u16(const QByteArray& b, qsizetype at) {
+quint16 u16(const QByteArray& b, qsizetype at)
+{
     return quint16(quint8(b.at(at)) | quint8(b.at(at + 1)) << 8);
 }
-quint32 u32(const QByteArray& b, qsizetype at) {
+quint32 u32(const QByteArray& b, qsizetype at)
+{
     return u16(b, at) | quint32(u16(b, at + 2)) << 16;
 }
-void set16(QByteArray& b, qsizetype at, quint16 v) {
+void set16(QByteArray& b, qsizetype at, quint16 v)
+{
     qToLittleEndian<quint16>(v, b.data() + at);
 }
-void set32(QByteArray& b, qsizetype at, quint32 v) {
+void set32(QByteArray& b, qsizetype at, quint32 v)
+{
     qToLittleEndian<quint32>(v, b.data() + at);
 }
 constexpr qsizetype kPage = jet::kPageSize;
@@ -166,19 +181,22 @@ constexpr qsizetype kPage = jet::kPageSize;
 constexpr qsizetype kDataDefinition = 4 * kPage;
 
 // The first data page holding rows of table data, and its first row.
-qsizetype firstDataPage(const QByteArray& b) {
+qsizetype firstDataPage(const QByteArray& b)
+{
     for (qsizetype p = kPage; p + kPage <= b.size(); p += kPage) {
         if (b[p] == 0x01 && u32(b, p + 4) == 4)
             return p;
     }
     qFatal("no data page");
 }
-qsizetype firstRow(const QByteArray& b) {
+qsizetype firstRow(const QByteArray& b)
+{
     const qsizetype page = firstDataPage(b);
     return page + (u16(b, page + 14) & 0x1FFF);
 }
 // The first long-value page.
-qsizetype longValuePage(const QByteArray& b) {
+qsizetype longValuePage(const QByteArray& b)
+{
     for (qsizetype p = kPage; p + kPage <= b.size(); p += kPage) {
         if (b[p] == 0x01 && b.mid(p + 4, 4) == "LVAL")
             return p;
@@ -187,7 +205,8 @@ qsizetype longValuePage(const QByteArray& b) {
 }
 // A long-value row that links on to the row before it on its page (part of
 // a chained memo): its position in the file and its row pointer.
-std::pair<qsizetype, quint32> chainedRow(const QByteArray& b) {
+std::pair<qsizetype, quint32> chainedRow(const QByteArray& b)
+{
     for (qsizetype p = kPage; p + kPage <= b.size(); p += kPage) {
         if (b[p] != 0x01 || b.mid(p + 4, 4) != "LVAL")
             continue;
@@ -201,13 +220,15 @@ std::pair<qsizetype, quint32> chainedRow(const QByteArray& b) {
     qFatal("no chained long value");
 }
 // The usage-map row of table data on page 1.
-qsizetype dataUsageMap(const QByteArray& b) {
+qsizetype dataUsageMap(const QByteArray& b)
+{
     const quint32 pointer = u32(b, kDataDefinition + 55);
     const qsizetype page = qsizetype(pointer >> 8) * kPage;
     return page + (u16(b, page + 14 + 2 * (pointer & 0xFF)) & 0x1FFF);
 }
 // The 12-byte header of the inline memo holding `marker` (compressed text).
-qsizetype memoHeader(const QByteArray& b, const QByteArray& marker) {
+qsizetype memoHeader(const QByteArray& b, const QByteArray& marker)
+{
     const qsizetype at = b.indexOf("\xFF\xFE" + marker);
     if (at < 12)
         qFatal("no memo %s", marker.constData());
@@ -242,7 +263,8 @@ private:
     QTemporaryDir m_dir;
 };
 
-void TestJet::initTestCase() {
+void TestJet::initTestCase()
+{
     QVERIFY(m_dir.isValid());
     // The user's settings must not leak in: QSettings reads this folder.
     qputenv("XDG_CONFIG_HOME", m_dir.filePath(QStringLiteral("config")).toUtf8());
@@ -250,13 +272,15 @@ void TestJet::initTestCase() {
     qunsetenv(store::kPasswordEnvironmentVariable);
 }
 
-void TestJet::init() {
+void TestJet::init()
+{
     setUserSetting(store::kCodecOffsetSettingsKey, QVariant());
 }
 
 // Every layout the reader must follow gives back exactly the fixture, through
 // readCatalogueFile and through `canonix-catalog export`.
-void TestJet::readsTheOldCatalogue_data() {
+void TestJet::readsTheOldCatalogue_data()
+{
     QTest::addColumn<WriterOptions>("options");
     QTest::addColumn<QByteArray>("password");
 
@@ -287,7 +311,8 @@ void TestJet::readsTheOldCatalogue_data() {
     QTest::newRow("another scrambling offset") << o << kPassword;
 }
 
-void TestJet::readsTheOldCatalogue() {
+void TestJet::readsTheOldCatalogue()
+{
     QFETCH(WriterOptions, options);
     QFETCH(QByteArray, password);
     const QString path = m_dir.filePath(QStringLiteral("read/sube.ocx"));
@@ -322,7 +347,8 @@ void TestJet::readsTheOldCatalogue() {
 // Dropped into pic/ as sube.ocx, the old file opens as the program opens its
 // catalogue, and its result sets hold what its own format would hold: the
 // scrambled columns scrambled with the program's offset, whatever the file's.
-void TestJet::opensThroughTheProgramFolder() {
+void TestJet::opensThroughTheProgramFolder()
+{
     WriterOptions options;
     options.password = QString::fromLatin1(kPassword);
     options.scrambleOffset = 31;
@@ -343,7 +369,8 @@ void TestJet::opensThroughTheProgramFolder() {
     QCOMPARE(list.recordCount(), entries().rowCount());
 }
 
-void TestJet::password_data() {
+void TestJet::password_data()
+{
     QTest::addColumn<QString>("written");
     QTest::addColumn<QByteArray>("given");
     QTest::addColumn<bool>("opens");
@@ -361,7 +388,8 @@ void TestJet::password_data() {
 
 // A wrong password fails like a wrong key of the encrypted format: no
 // catalogue, a reason that never shows either password, exit status 1.
-void TestJet::password() {
+void TestJet::password()
+{
     QFETCH(QString, written);
     QFETCH(QByteArray, given);
     QFETCH(bool, opens);
@@ -390,7 +418,8 @@ void TestJet::password() {
     QVERIFY(!err.contains(written.toUtf8()));
 }
 
-void TestJet::scrambleOffset_data() {
+void TestJet::scrambleOffset_data()
+{
     QTest::addColumn<int>("written");
     QTest::addColumn<QByteArray>("environment");
     QTest::addColumn<QVariant>("settings");
@@ -428,7 +457,8 @@ void TestJet::scrambleOffset_data() {
 // The offset the file was written with is found from its data unless the
 // user set one; without evidence the default is used. The catalogue then
 // holds the values decoded with that offset.
-void TestJet::scrambleOffset() {
+void TestJet::scrambleOffset()
+{
     QFETCH(int, written);
     QFETCH(QByteArray, environment);
     QFETCH(QVariant, settings);
@@ -482,7 +512,8 @@ void TestJet::scrambleOffset() {
     }
 }
 
-void TestJet::dispatchesByHeader_data() {
+void TestJet::dispatchesByHeader_data()
+{
     QTest::addColumn<QString>("kind");
     QTest::addColumn<bool>("opens");
     QTest::newRow("Jet 4") << "jet4" << true;
@@ -493,7 +524,8 @@ void TestJet::dispatchesByHeader_data() {
 
 // readCatalogueFile picks the reader by the first bytes: a Jet 4 file by its
 // mark and version byte, anything else goes to the encrypted-SQLite reader.
-void TestJet::dispatchesByHeader() {
+void TestJet::dispatchesByHeader()
+{
     QFETCH(QString, kind);
     QFETCH(bool, opens);
     const QString path = m_dir.filePath(QStringLiteral("dispatch/%1.ocx").arg(kind));
@@ -520,7 +552,8 @@ void TestJet::dispatchesByHeader() {
     }
 }
 
-void TestJet::hostileFiles_data() {
+void TestJet::hostileFiles_data()
+{
     QTest::addColumn<WriterOptions>("options");
     QTest::addColumn<Mutation>("mutate");
     QTest::addColumn<jet::Status>("status");
@@ -654,7 +687,8 @@ void TestJet::hostileFiles_data() {
 
 // Damaged files end in a clean refusal with a reason, quickly; never in a
 // crash or a hang (a sanitizer build checks the memory side).
-void TestJet::hostileFiles() {
+void TestJet::hostileFiles()
+{
     QFETCH(WriterOptions, options);
     QFETCH(Mutation, mutate);
     QFETCH(jet::Status, status);
@@ -675,7 +709,8 @@ void TestJet::hostileFiles() {
 
 // Random damage anywhere after the header: whatever the reader concludes, it
 // concludes it.
-void TestJet::randomDamage() {
+void TestJet::randomDamage()
+{
     WriterOptions chained;
     chained.inlineMemoBytes = 16;
     chained.longValueRowBytes = 40;
@@ -700,7 +735,8 @@ void TestJet::randomDamage() {
     }
 }
 
-void TestJet::limits_data() {
+void TestJet::limits_data()
+{
     QTest::addColumn<Tighten>("tighten");
     QTest::addColumn<jet::Status>("status");
     using S = jet::Status;
@@ -720,7 +756,8 @@ void TestJet::limits_data() {
 }
 
 // Each cap stops the read of a file that exceeds it.
-void TestJet::limits() {
+void TestJet::limits()
+{
     QFETCH(Tighten, tighten);
     QFETCH(jet::Status, status);
     WriterOptions options;

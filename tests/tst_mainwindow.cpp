@@ -178,15 +178,16 @@ void TestMainWindow::composition_data()
 
     const QString n = QStringLiteral("\n");
     QTest::newRow("full entry")
-        << Entry{{"id", "1"},       {"zd11", "Shanghan Lun 伤寒论"}, {"zd1", "伤寒论"},
-                 {"zd12", "傷寒論"}, {"zd4", "Zhang Zhongjing"},      {"zd8", "张仲景"},
+        << Entry{{"id", "1"},        {"zd11", "Shanghan Lun 伤寒论"},    {"zd1", "伤寒论"},
+                 {"zd12", "傷寒論"}, {"zd4", "Zhang Zhongjing"},         {"zd8", "张仲景"},
                  {"zd9", "張仲景"},  {"zd7", "Treatise on Cold Damage"}, {"zd5", "c. 205"},
                  {"zd6", "China"},   {"zd13", "Cold Damage 伤寒类"}}
         << QList<Run>{{"Shanghan Lun 伤寒论" + n + n + "Title:" + n, 14, true},
-                      {"伤寒论  (Simplified Chinese)" + n + "傷寒論  (Traditional Chinese)" + n, 12, false},
+                      {"伤寒论  (Simplified Chinese)" + n + "傷寒論  (Traditional Chinese)" + n, 12,
+                       false},
                       {n + "Author/Editor:" + n, 14, false},
-                      {"Zhang Zhongjing  (English)" + n + "张仲景  (Simplified Chinese)" + n
-                           + "張仲景  (Traditional Chinese)" + n,
+                      {"Zhang Zhongjing  (English)" + n + "张仲景  (Simplified Chinese)" + n +
+                           "張仲景  (Traditional Chinese)" + n,
                        12, false},
                       {n + "Preferred English title/Annotation:" + n, 14, false},
                       {"Treatise on Cold Damage" + n, 12, false},
@@ -200,25 +201,30 @@ void TestMainWindow::composition_data()
     QTest::newRow("only headline and titles")
         << Entry{{"id", "2"}, {"zd11", "Lingshu 灵枢"}, {"zd1", "灵枢"}, {"zd12", "靈樞"}}
         << QList<Run>{{"Lingshu 灵枢" + n + n + "Title:" + n, 14, true},
-                      {"灵枢  (Simplified Chinese)" + n + "靈樞  (Traditional Chinese)" + n, 12, false},
+                      {"灵枢  (Simplified Chinese)" + n + "靈樞  (Traditional Chinese)" + n, 12,
+                       false},
                       {n + "Author/Editor:" + n, 14, false},
-                      {"  (English)" + n + "  (Simplified Chinese)" + n + "  (Traditional Chinese)" + n,
+                      {"  (English)" + n + "  (Simplified Chinese)" + n +
+                           "  (Traditional Chinese)" + n,
                        12, false}}
         << true;
-    QTest::newRow("no headline")
-        << Entry{{"id", "3"}, {"zd1", "灵枢"}, {"zd12", "靈樞"}}
-        << QList<Run>{{n + "Title:" + n, 14, true},
-                      {"灵枢  (Simplified Chinese)" + n + "靈樞  (Traditional Chinese)" + n, 12, false},
-                      {n + "Author/Editor:" + n, 14, false},
-                      {"  (English)" + n + "  (Simplified Chinese)" + n + "  (Traditional Chinese)" + n,
-                       12, false}}
-        << false;
+    QTest::newRow("no headline") << Entry{{"id", "3"}, {"zd1", "灵枢"}, {"zd12", "靈樞"}}
+                                 << QList<Run>{{n + "Title:" + n, 14, true},
+                                               {"灵枢  (Simplified Chinese)" + n +
+                                                    "靈樞  (Traditional Chinese)" + n,
+                                                12, false},
+                                               {n + "Author/Editor:" + n, 14, false},
+                                               {"  (English)" + n + "  (Simplified Chinese)" + n +
+                                                    "  (Traditional Chinese)" + n,
+                                                12, false}}
+                                 << false;
     QTest::newRow("no year: country follows the annotation")
         << Entry{{"id", "4"}, {"zd11", "T"}, {"zd1", "书"}, {"zd7", "Note"}, {"zd6", "Japan"}}
         << QList<Run>{{"T" + n + n + "Title:" + n, 14, true},
                       {"书  (Simplified Chinese)" + n + "  (Traditional Chinese)" + n, 12, false},
                       {n + "Author/Editor:" + n, 14, false},
-                      {"  (English)" + n + "  (Simplified Chinese)" + n + "  (Traditional Chinese)" + n,
+                      {"  (English)" + n + "  (Simplified Chinese)" + n +
+                           "  (Traditional Chinese)" + n,
                        12, false},
                       {n + "Preferred English title/Annotation:" + n, 14, false},
                       {"Note" + n, 12, false},
@@ -226,22 +232,27 @@ void TestMainWindow::composition_data()
                       {"Japan" + n, 12, false}}
         << true;
     QTest::newRow("multi-line annotation")
-        << Entry{{"id", "5"}, {"zd11", "T"}, {"zd1", "书"}, {"zd7", "Line one\nLine two\n\nLine four"}}
+        << Entry{{"id", "5"},
+                 {"zd11", "T"},
+                 {"zd1", "书"},
+                 {"zd7", "Line one\nLine two\n\nLine four"}}
         << QList<Run>{{"T" + n + n + "Title:" + n, 14, true},
                       {"书  (Simplified Chinese)" + n + "  (Traditional Chinese)" + n, 12, false},
                       {n + "Author/Editor:" + n, 14, false},
-                      {"  (English)" + n + "  (Simplified Chinese)" + n + "  (Traditional Chinese)" + n,
+                      {"  (English)" + n + "  (Simplified Chinese)" + n +
+                           "  (Traditional Chinese)" + n,
                        12, false},
                       {n + "Preferred English title/Annotation:" + n, 14, false},
                       {"Line one\nLine two\n\nLine four" + n, 12, false}}
         << true;
     QTest::newRow("empty texts keep their sections")
-        << Entry{{"id", "6"}, {"zd11", ""}, {"zd1", ""}, {"zd5", ""}, {"zd6", ""}, {"zd7", ""},
-                 {"zd13", ""}}
+        << Entry{{"id", "6"}, {"zd11", ""}, {"zd1", ""}, {"zd5", ""},
+                 {"zd6", ""}, {"zd7", ""},  {"zd13", ""}}
         << QList<Run>{{n + n + "Title:" + n, 14, true},
                       {"  (Simplified Chinese)" + n + "  (Traditional Chinese)" + n, 12, false},
                       {n + "Author/Editor:" + n, 14, false},
-                      {"  (English)" + n + "  (Simplified Chinese)" + n + "  (Traditional Chinese)" + n,
+                      {"  (English)" + n + "  (Simplified Chinese)" + n +
+                           "  (Traditional Chinese)" + n,
                        12, false},
                       {n + "Preferred English title/Annotation:" + n, 14, false},
                       {n, 12, false},
@@ -300,11 +311,12 @@ void TestMainWindow::rowChangeRebuildsView()
 
 void TestMainWindow::entryThatIsNotThereLeavesViewEmpty()
 {
-    const auto catalogue = makeCatalogue({QStringLiteral("C")}, {Entry{{"id", "1"}, {"zd11", "A"}}});
+    const auto catalogue =
+        makeCatalogue({QStringLiteral("C")}, {Entry{{"id", "1"}, {"zd11", "A"}}});
     store::Connection connection;
     connection.adopt(catalogue);
-    for (const QString& id : {QStringLiteral("99"), QString(), QStringLiteral("1 or 1=1"),
-                              QStringLiteral("abc")}) {
+    for (const QString& id :
+         {QStringLiteral("99"), QString(), QStringLiteral("1 or 1=1"), QStringLiteral("abc")}) {
         const store::ResultSet rsnr = connection.execute(store::statements::entry(id));
         QVERIFY2(!rsnr.hasCurrentRow(), qPrintable(id));
         QTextDocument doc;
@@ -372,7 +384,8 @@ void TestMainWindow::buttonsActOnClickEnterAndSpace()
 void TestMainWindow::accessibleNames()
 {
     WindowFixture f(makeCatalogue(standardCategories(), standardEntries()));
-    for (const char* tip : {"Copy", "Exit", "Help", "Search", "Previous", "Next", "First", "Last"}) {
+    for (const char* tip :
+         {"Copy", "Exit", "Help", "Search", "Previous", "Next", "First", "Last"}) {
         browser::ToolbarButton* b = f.window().button(QLatin1String(tip));
         QVERIFY2(b, tip);
         QCOMPARE(b->accessibleName(), QLatin1String(tip));

@@ -11,17 +11,20 @@ using namespace canonix::testsupport;
 
 namespace {
 
-Cell text(const char16_t* s) {
+Cell text(const char16_t* s)
+{
     return QString::fromUtf16(s);
 }
 
-Row titled(const char* id, const Cell& title) {
+Row titled(const char* id, const Cell& title)
+{
     return entryRow({{names::id, QString::fromLatin1(id)}, {names::headline, title}});
 }
 
 // Titles chosen so that plain code order, case-folded order and id order
 // all disagree somewhere.
-std::shared_ptr<const Catalogue> titleCatalogue() {
+std::shared_ptr<const Catalogue> titleCatalogue()
+{
     QString error;
     auto cat =
         Catalogue::create(categoryTable({categoryRow(QStringLiteral("1"), std::nullopt)}),
@@ -39,7 +42,8 @@ std::shared_ptr<const Catalogue> titleCatalogue() {
 // Rows of zd2 are stored back to back: 11 ends in "lùn", 12 is NULL, 13 is
 // empty and 14 starts with "it", so "nit" exists only across rows; so does
 // "abc" across 15 and 16, and across 18 and 19 just before a real "abc" in 19.
-std::shared_ptr<const Catalogue> filterCatalogue() {
+std::shared_ptr<const Catalogue> filterCatalogue()
+{
     auto row = [](const char* id, const Cell& zd2, const Cell& zd1, const Cell& zd3) {
         return entryRow({{names::id, QString::fromLatin1(id)},
                          {QStringLiteral("zd1"), zd1},
@@ -69,7 +73,8 @@ std::shared_ptr<const Catalogue> filterCatalogue() {
     return cat;
 }
 
-QList<qint64> idsOf(const ResultSet& rs) {
+QList<qint64> idsOf(const ResultSet& rs)
+{
     QList<qint64> ids;
     for (qsizetype r = 0; r < rs.recordCount(); ++r)
         ids << rs.entryId(r);
@@ -77,14 +82,16 @@ QList<qint64> idsOf(const ResultSet& rs) {
 }
 
 // The ids as seen by walking the cursor and reading the id field.
-QList<qint64> walkIds(ResultSet& rs) {
+QList<qint64> walkIds(ResultSet& rs)
+{
     QList<qint64> ids;
     for (rs.moveFirst(); !rs.eof(); rs.moveNext())
         ids << rs.field(names::id).value_or(QStringLiteral("-1")).toLongLong();
     return ids;
 }
 
-QList<qint64> sorted(QList<qint64> ids) {
+QList<qint64> sorted(QList<qint64> ids)
+{
     std::sort(ids.begin(), ids.end());
     return ids;
 }
@@ -110,7 +117,8 @@ private slots:
     void scrambledColumns();
 };
 
-void TestResultSet::titleOrder() {
+void TestResultSet::titleOrder()
+{
     const auto cat = titleCatalogue();
     QVERIFY(cat);
     ResultSet rs(cat, statements::catalogueList());
@@ -127,7 +135,8 @@ void TestResultSet::titleOrder() {
     QCOMPARE(idsOf(byCategory), expected);
 }
 
-void TestResultSet::cursorWalksBothWays() {
+void TestResultSet::cursorWalksBothWays()
+{
     ResultSet rs(titleCatalogue(), statements::catalogueList());
     QCOMPARE(rs.recordCount(), 10);
     // A new result set stands on its first row.
@@ -167,7 +176,8 @@ void TestResultSet::cursorWalksBothWays() {
     QCOMPARE(backwards, (QList<qint64>{8, 7, 10, 9, 5, 30, 4, 2, 6, 3}));
 }
 
-void TestResultSet::emptyResult() {
+void TestResultSet::emptyResult()
+{
     ResultSet rs(titleCatalogue(), statements::catalogueList());
     rs.setFilter(Filter::contains(names::headline, QStringLiteral("no such title")));
     QCOMPARE(rs.recordCount(), 0);
@@ -193,7 +203,8 @@ void TestResultSet::emptyResult() {
     QCOMPARE(rs.field(names::id), Cell());
 }
 
-void TestResultSet::singleRow() {
+void TestResultSet::singleRow()
+{
     ResultSet rs(titleCatalogue(), statements::entry(QStringLiteral("9")));
     QCOMPARE(rs.recordCount(), 1);
     rs.moveFirst();
@@ -207,7 +218,8 @@ void TestResultSet::singleRow() {
     QCOMPARE(rs.field(names::headline), Cell(QStringLiteral("Zeta")));
 }
 
-void TestResultSet::fields() {
+void TestResultSet::fields()
+{
     ResultSet rs(titleCatalogue(), statements::catalogueList());
     rs.moveFirst(); // id 3: NULL title
     QCOMPARE(rs.field(names::headline), Cell());
@@ -229,7 +241,8 @@ void TestResultSet::fields() {
     QCOMPARE(partial.columnNames(), QStringList{names::id});
 }
 
-void TestResultSet::categories() {
+void TestResultSet::categories()
+{
     auto cat = Catalogue::create(categoryTable({categoryRow(QStringLiteral("2"), text(u"伤寒类")),
                                                 categoryRow(QStringLiteral("1"), std::nullopt),
                                                 categoryRow(QStringLiteral("3"), text(u""))}),
@@ -247,7 +260,8 @@ void TestResultSet::categories() {
     QCOMPARE(rs.field(QStringLiteral("hyname")), Cell(QString()));
 }
 
-void TestResultSet::entryById_data() {
+void TestResultSet::entryById_data()
+{
     QTest::addColumn<QString>("id");
     QTest::addColumn<QList<qint64>>("found");
 
@@ -264,7 +278,8 @@ void TestResultSet::entryById_data() {
     QTest::newRow("too large") << QStringLiteral("99999999999999999999") << QList<qint64>{};
 }
 
-void TestResultSet::entryById() {
+void TestResultSet::entryById()
+{
     QFETCH(QString, id);
     QFETCH(QList<qint64>, found);
     ResultSet rs(titleCatalogue(), statements::entry(id));
@@ -273,7 +288,8 @@ void TestResultSet::entryById() {
     QCOMPARE(rs.eof(), found.isEmpty());
 }
 
-void TestResultSet::filter_data() {
+void TestResultSet::filter_data()
+{
     QTest::addColumn<QString>("column");
     QTest::addColumn<QString>("term");
     QTest::addColumn<QList<qint64>>("ids");
@@ -321,7 +337,8 @@ void TestResultSet::filter_data() {
         << QStringLiteral("zd1") << QString() << QList<qint64>{10, 11, 13, 14, 15, 16};
 }
 
-void TestResultSet::filter() {
+void TestResultSet::filter()
+{
     QFETCH(QString, column);
     QFETCH(QString, term);
     QFETCH(QList<qint64>, ids);
@@ -333,7 +350,8 @@ void TestResultSet::filter() {
     QCOMPARE(sorted(walkIds(rs)), ids);
 }
 
-void TestResultSet::filterOverSeveralColumns() {
+void TestResultSet::filterOverSeveralColumns()
+{
     ResultSet rs(filterCatalogue(), statements::searchList());
     Filter any;
     any.anyOf = {{QStringLiteral("zd2"), QStringLiteral("cd")},
@@ -353,7 +371,8 @@ void TestResultSet::filterOverSeveralColumns() {
     QCOMPARE(rs.recordCount(), 10);
 }
 
-void TestResultSet::filterKeepsTitleOrderAndResetsCursor() {
+void TestResultSet::filterKeepsTitleOrderAndResetsCursor()
+{
     ResultSet rs(titleCatalogue(), statements::catalogueList());
     rs.moveLast();
     rs.setFilter(Filter::contains(names::headline, QStringLiteral("A")));
@@ -365,7 +384,8 @@ void TestResultSet::filterKeepsTitleOrderAndResetsCursor() {
     QCOMPARE(rs.recordCount(), 5);
 }
 
-void TestResultSet::scrambledColumns() {
+void TestResultSet::scrambledColumns()
+{
     const auto cat = filterCatalogue();
     QVERIFY(cat);
     ResultSet rs(cat, statements::entry(QStringLiteral("10")));

@@ -33,13 +33,29 @@ namespace {
 QList<Entry> searchEntries()
 {
     return {
-        {{"id", "1"}, {"zd11", "Alpha Book 甲书"}, {"zd1", "甲书"}, {"zd12", "甲書"},
-         {"zd4", "Wang Shuhe"}, {"zd7", "Pulse Classic\nTen volumes"}, {"zd9", "王叔和"},
-         {"zd10", "onlyinzd10"}, {"zd13", "Cat A"}},
-        {{"id", "2"}, {"zd11", "Beta Book 乙书"}, {"zd1", "乙书"}, {"zd12", "乙書"},
-         {"zd2", "Yǐshū"}, {"zd3", "Ming 明"}, {"zd5", "1578"}, {"zd6", "Japan"},
-         {"zd8", "李时珍"}, {"zd13", "Cat B"}},
-        {{"id", "3"}, {"zd11", "Gamma 100% [rare]_*'s"}, {"zd1", "丙书"}, {"zd12", "丙書"},
+        {{"id", "1"},
+         {"zd11", "Alpha Book 甲书"},
+         {"zd1", "甲书"},
+         {"zd12", "甲書"},
+         {"zd4", "Wang Shuhe"},
+         {"zd7", "Pulse Classic\nTen volumes"},
+         {"zd9", "王叔和"},
+         {"zd10", "onlyinzd10"},
+         {"zd13", "Cat A"}},
+        {{"id", "2"},
+         {"zd11", "Beta Book 乙书"},
+         {"zd1", "乙书"},
+         {"zd12", "乙書"},
+         {"zd2", "Yǐshū"},
+         {"zd3", "Ming 明"},
+         {"zd5", "1578"},
+         {"zd6", "Japan"},
+         {"zd8", "李时珍"},
+         {"zd13", "Cat B"}},
+        {{"id", "3"},
+         {"zd11", "Gamma 100% [rare]_*'s"},
+         {"zd1", "丙书"},
+         {"zd12", "丙書"},
          {"zd13", "Cat A; Cat B"}},
         {{"id", "4"}, {"zd11", "Delta Back\\slash"}, {"zd7", "a \"quoted\" -- ; note"}},
         {{"id", "5"}},
@@ -56,7 +72,8 @@ void TestSearch::search_data()
 
     QTest::newRow("scrambled column zd1") << "甲书" << false << QStringList{"1"};
     QTest::newRow("scrambled column zd4") << "Shuhe" << false << QStringList{"1"};
-    QTest::newRow("scrambled column zd7, second line") << "Ten volumes" << false << QStringList{"1"};
+    QTest::newRow("scrambled column zd7, second line")
+        << "Ten volumes" << false << QStringList{"1"};
     QTest::newRow("scrambled column zd9") << "王叔和" << false << QStringList{"1"};
     QTest::newRow("zd10 is never searched") << "onlyinzd10" << false << QStringList{};
     QTest::newRow("plain column zd8") << "李时珍" << false << QStringList{"2"};
@@ -70,7 +87,8 @@ void TestSearch::search_data()
     QTest::newRow("spaces trimmed") << "  Beta  " << false << QStringList{"2"};
     QTest::newRow("only spaces: every entry with a value")
         << "   " << false << QStringList{"1", "2", "4", "3"};
-    QTest::newRow("only spaces by title: every headline") << "   " << true << QStringList{"1", "2", "4", "3"};
+    QTest::newRow("only spaces by title: every headline")
+        << "   " << true << QStringList{"1", "2", "4", "3"};
     QTest::newRow("by title: title only") << "book" << true << QStringList{"1", "2"};
     QTest::newRow("by title: not other columns") << "Shuhe" << true << QStringList{};
     QTest::newRow("percent literally") << "100%" << false << QStringList{"3"};
@@ -89,7 +107,8 @@ void TestSearch::search()
     QFETCH(QString, term);
     QFETCH(bool, byTitle);
     QFETCH(QStringList, ids);
-    WindowFixture f(makeCatalogue({QStringLiteral("Cat A"), QStringLiteral("Cat B")}, searchEntries()));
+    WindowFixture f(
+        makeCatalogue({QStringLiteral("Cat A"), QStringLiteral("Cat B")}, searchEntries()));
     browser::MainWindow& w = f.window();
     (byTitle ? w.opbnmc() : w.opbnmh())->setChecked(true);
     w.txtselect()->setText(term);
@@ -97,13 +116,15 @@ void TestSearch::search()
 
     if (ids.isEmpty()) {
         QCOMPARE(f.messages.shown.size(), 1);
-        QCOMPARE(f.messages.shown.first().text, QStringLiteral("There are no matching record in the database!"));
+        QCOMPARE(f.messages.shown.first().text,
+                 QStringLiteral("There are no matching record in the database!"));
         return;
     }
     QVERIFY(f.messages.shown.isEmpty());
     QCOMPARE(f.listedIds(), ids);
     QCOMPARE(w.boundResultSet(), &w.rsselect());
-    QCOMPARE(w.lblcount()->text(), QStringLiteral("There are %1 matching records!").arg(ids.size()));
+    QCOMPARE(w.lblcount()->text(),
+             QStringLiteral("There are %1 matching records!").arg(ids.size()));
     QCOMPARE(w.firstid(), ids.first());
     QCOMPARE(w.lastid(), ids.last());
     QCOMPARE(w.tmid(), ids.first());
@@ -123,14 +144,16 @@ void TestSearch::emptyTerm()
     w.txtselect()->clear();
     w.Search();
 
-    QCOMPARE(f.messages.shown, QList<Message>{Message({"Note!", "Please input the searching terms!"})});
+    QCOMPARE(f.messages.shown,
+             QList<Message>{Message({"Note!", "Please input the searching terms!"})});
     QCOMPARE(w.boundResultSet(), &w.rsmulu());
     QCOMPARE(f.listedIds(), QStringList({"5", "4", "2", "7", "6", "3", "1"}));
     QCOMPARE(w.selectcount(), qint16(0));
     QCOMPARE(w.hyclick(), qint16(1));
     QCOMPARE(w.firstid(), QStringLiteral("5"));
     QCOMPARE(w.lastid(), QStringLiteral("1"));
-    QCOMPARE(w.lblcount()->text(), QStringLiteral("There are 7 records in the current categories."));
+    QCOMPARE(w.lblcount()->text(),
+             QStringLiteral("There are 7 records in the current categories."));
     QCOMPARE(w.Cmbhyname()->currentText(), browser::MainWindow::kFirstCategory);
     QCOMPARE(w.Cmbhyname()->currentIndex(), 1); // the text only: no filter ran
     QCOMPARE(w.tmid(), QStringLiteral("5"));

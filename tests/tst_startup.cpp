@@ -22,11 +22,13 @@ const QString kConnectFailed = QStringLiteral("The database connect failed\uFF01
 
 enum class Folder { NoPicFolder, NoFile, Empty, Garbage, WrongPassword, FolderInPlace };
 
-QString cataloguePath(const QString& folder) {
+QString cataloguePath(const QString& folder)
+{
     return QDir(folder).filePath(QStringLiteral("pic/sube.ocx"));
 }
 
-bool prepare(const QString& folder, Folder kind) {
+bool prepare(const QString& folder, Folder kind)
+{
     const QString path = cataloguePath(folder);
     if (kind != Folder::NoPicFolder && !QDir().mkpath(QDir(folder).filePath(QStringLiteral("pic"))))
         return false;
@@ -46,7 +48,8 @@ bool prepare(const QString& folder, Folder kind) {
     return false;
 }
 
-QStringList visibleTopLevels() {
+QStringList visibleTopLevels()
+{
     QStringList visible;
     for (const QWidget* w : QApplication::topLevelWidgets()) {
         if (w->isVisible())
@@ -74,17 +77,20 @@ private:
     std::unique_ptr<ScopedEnv> m_password;
 };
 
-void TestStartup::initTestCase() {
+void TestStartup::initTestCase()
+{
     QStandardPaths::setTestModeEnabled(true);
     m_password =
         std::make_unique<ScopedEnv>(canonix::store::kPasswordEnvironmentVariable, kPassword);
 }
 
-void TestStartup::cleanupTestCase() {
+void TestStartup::cleanupTestCase()
+{
     m_password.reset();
 }
 
-void TestStartup::startFails_data() {
+void TestStartup::startFails_data()
+{
     QTest::addColumn<Folder>("kind");
     QTest::newRow("no pic folder") << Folder::NoPicFolder;
     QTest::newRow("sube.ocx missing") << Folder::NoFile;
@@ -94,7 +100,8 @@ void TestStartup::startFails_data() {
     QTest::newRow("a folder in its place") << Folder::FolderInPlace;
 }
 
-void TestStartup::startFails() {
+void TestStartup::startFails()
+{
     QFETCH(Folder, kind);
     QTemporaryDir dir;
     QVERIFY(prepare(dir.path(), kind));
@@ -115,7 +122,8 @@ void TestStartup::startFails() {
     QVERIFY(launcher.started.isEmpty());
 }
 
-void TestStartup::runProgramFails() {
+void TestStartup::runProgramFails()
+{
     QTemporaryDir dir;
     QVERIFY(prepare(dir.path(), Folder::Garbage));
     RecordingMessages messages;
@@ -127,7 +135,8 @@ void TestStartup::runProgramFails() {
     QCOMPARE(visibleTopLevels(), QStringList());
 }
 
-void TestStartup::startSucceeds() {
+void TestStartup::startSucceeds()
+{
     QTemporaryDir dir;
     QString error;
     QVERIFY2(writeSampleCatalogue(cataloguePath(dir.path()), kPassword, &error), qPrintable(error));

@@ -12,7 +12,8 @@ namespace {
 // Stands for NULL in the expected rows of the tables below.
 const QString kNull = QStringLiteral("<NULL>");
 
-QList<QStringList> render(const std::vector<Row>& rows) {
+QList<QStringList> render(const std::vector<Row>& rows)
+{
     QList<QStringList> out;
     for (const Row& row : rows) {
         QStringList cells;
@@ -39,7 +40,8 @@ private slots:
     void writeRoundTrip();
 };
 
-void TestTsv::parse_data() {
+void TestTsv::parse_data()
+{
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("header");
     QTest::addColumn<QList<QStringList>>("rows");
@@ -76,7 +78,8 @@ void TestTsv::parse_data() {
         << QList<QStringList>{{QStringLiteral("黄帝内经"), QStringLiteral("😀🀄")}} << QList<int>{2};
 }
 
-void TestTsv::parse() {
+void TestTsv::parse()
+{
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, header);
     QFETCH(QList<QStringList>, rows);
@@ -90,7 +93,8 @@ void TestTsv::parse() {
     QCOMPARE(QList<int>(table.lineNumbers.begin(), table.lineNumbers.end()), lines);
 }
 
-void TestTsv::refuse_data() {
+void TestTsv::refuse_data()
+{
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("line");
     QTest::addColumn<QString>("message");
@@ -135,7 +139,8 @@ void TestTsv::refuse_data() {
                                       << QStringLiteral("column 2 of the header has no name");
 }
 
-void TestTsv::refuse() {
+void TestTsv::refuse()
+{
     QFETCH(QByteArray, bytes);
     QFETCH(int, line);
     QFETCH(QString, message);
@@ -151,7 +156,8 @@ void TestTsv::refuse() {
     QVERIFY2(error.toString().startsWith(where), qPrintable(error.toString()));
 }
 
-void TestTsv::missingFile() {
+void TestTsv::missingFile()
+{
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("nothing.tsv"));
     TsvTable table;
@@ -162,7 +168,8 @@ void TestTsv::missingFile() {
     QVERIFY(error.toString().startsWith(path + QStringLiteral(": ")));
 }
 
-void TestTsv::escapeField_data() {
+void TestTsv::escapeField_data()
+{
     QTest::addColumn<bool>("isNull");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("escaped");
@@ -175,7 +182,8 @@ void TestTsv::escapeField_data() {
     QTest::newRow("chinese") << false << QStringLiteral("内经") << QByteArray("内经");
 }
 
-void TestTsv::escapeField() {
+void TestTsv::escapeField()
+{
     QFETCH(bool, isNull);
     QFETCH(QString, text);
     QFETCH(QByteArray, escaped);
@@ -183,7 +191,8 @@ void TestTsv::escapeField() {
     QCOMPARE(escapeTsvField(cell), escaped);
 }
 
-void TestTsv::writeRoundTrip() {
+void TestTsv::writeRoundTrip()
+{
     const QStringList tricky{QString(),
                              QStringLiteral("\\N"),
                              QStringLiteral("\\"),

@@ -75,8 +75,8 @@ int build(const QStringList& args, QIODevice& out, QIODevice& err)
 {
     Table categories;
     Table entries;
-    if (!loadSource(args[0], names::categoryTable, names::categoryColumns(), categories, err)
-        || !loadSource(args[1], names::entryTable, names::entryColumns(), entries, err))
+    if (!loadSource(args[0], names::categoryTable, names::categoryColumns(), categories, err) ||
+        !loadSource(args[1], names::entryTable, names::entryColumns(), entries, err))
         return 1;
     QString error;
     if (!writeCatalogueFile(args[2], databasePassword(), categories, entries, &error)) {
@@ -94,7 +94,8 @@ int exportTable(const QStringList& args, QIODevice& out, QIODevice& err)
 {
     const QString& tableName = args[1];
     if (tableName != names::categoryTable && tableName != names::entryTable) {
-        say(err, QStringLiteral("canonix-catalog: unknown table %1 (hangye or data)").arg(tableName));
+        say(err,
+            QStringLiteral("canonix-catalog: unknown table %1 (hangye or data)").arg(tableName));
         return 2;
     }
     QString detail;

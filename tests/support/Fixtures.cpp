@@ -13,21 +13,25 @@ using store::Row;
 using store::Table;
 namespace names = store::names;
 
-void RecordingMessages::notify(QWidget*, const QString& title, const QString& text) {
+void RecordingMessages::notify(QWidget*, const QString& title, const QString& text)
+{
     shown.append({title, text});
 }
 
-void RecordingClipboard::setPlainText(const QString& text) {
+void RecordingClipboard::setPlainText(const QString& text)
+{
     texts.append(text);
 }
 
-bool RecordingLauncher::start(const QString& program) {
+bool RecordingLauncher::start(const QString& program)
+{
     started.append(program);
     return result;
 }
 
 ScopedEnv::ScopedEnv(const char* name, const QByteArray& value)
-    : m_name(name) {
+    : m_name(name)
+{
     if (qEnvironmentVariableIsSet(name))
         m_previous = qgetenv(name);
     if (value.isEmpty())
@@ -36,14 +40,16 @@ ScopedEnv::ScopedEnv(const char* name, const QByteArray& value)
         qputenv(name, value);
 }
 
-ScopedEnv::~ScopedEnv() {
+ScopedEnv::~ScopedEnv()
+{
     if (m_previous)
         qputenv(m_name.constData(), *m_previous);
     else
         qunsetenv(m_name.constData());
 }
 
-Row entryRow(const QHash<QString, Cell>& values) {
+Row entryRow(const QHash<QString, Cell>& values)
+{
     const QStringList columns = names::entryColumns();
     Row row(size_t(columns.size()));
     for (qsizetype i = 0; i < columns.size(); ++i)
@@ -51,22 +57,26 @@ Row entryRow(const QHash<QString, Cell>& values) {
     return row;
 }
 
-Row categoryRow(const Cell& id, const Cell& name) {
+Row categoryRow(const Cell& id, const Cell& name)
+{
     return {id, name};
 }
 
-Table makeTable(const QString& name, const QStringList& columns, const std::vector<Row>& rows) {
+Table makeTable(const QString& name, const QStringList& columns, const std::vector<Row>& rows)
+{
     Table table(name, columns);
     for (const Row& row : rows)
         table.appendRow(row);
     return table;
 }
 
-Table categoryTable(const std::vector<Row>& rows) {
+Table categoryTable(const std::vector<Row>& rows)
+{
     return makeTable(names::categoryTable, names::categoryColumns(), rows);
 }
 
-Table entryTable(const std::vector<Row>& rows) {
+Table entryTable(const std::vector<Row>& rows)
+{
     return makeTable(names::entryTable, names::entryColumns(), rows);
 }
 
@@ -75,13 +85,15 @@ const QString kInternal = QStringLiteral("Books Related to the Internal Classic 
 const QString kColdDamage = QStringLiteral("Books on Cold Damage 伤寒类");
 } // namespace
 
-Table sampleCategories() {
+Table sampleCategories()
+{
     return categoryTable({categoryRow(QStringLiteral("1"), kInternal),
                           categoryRow(QStringLiteral("2"), kColdDamage),
                           categoryRow(QStringLiteral("3"), QStringLiteral("Empty Category 空类"))});
 }
 
-Table sampleEntries() {
+Table sampleEntries()
+{
     return entryTable({
         entryRow({{QStringLiteral("id"), QStringLiteral("1")},
                   {QStringLiteral("hy"), kInternal},
@@ -114,25 +126,29 @@ Table sampleEntries() {
     });
 }
 
-bool writeSampleCatalogue(const QString& path, const QByteArray& password, QString* error) {
+bool writeSampleCatalogue(const QString& path, const QByteArray& password, QString* error)
+{
     QDir().mkpath(QFileInfo(path).absolutePath());
     return store::writeCatalogueFile(path, password, sampleCategories(), sampleEntries(), error);
 }
 
-QByteArray readFileBytes(const QString& path) {
+QByteArray readFileBytes(const QString& path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return file.readAll();
 }
 
-bool writeFileBytes(const QString& path, const QByteArray& bytes) {
+bool writeFileBytes(const QString& path, const QByteArray& bytes)
+{
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(bytes) == bytes.size();
 }
 
-QStringList folderEntries(const QString& folder) {
+QStringList folderEntries(const QString& folder)
+{
     return QDir(folder).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }

@@ -32,10 +32,7 @@ public:
 
 class ClipboardRecorder : public browser::ClipboardPort {
 public:
-    void setPlainText(const QString& text) override
-    {
-        texts.append(text);
-    }
+    void setPlainText(const QString& text) override { texts.append(text); }
     QStringList texts;
 };
 

@@ -26,7 +26,8 @@ using namespace canonix;
 
 namespace {
 
-int usage() {
+int usage()
+{
     std::fputs("usage: canonix-jet-fixture write CATEGORIES.tsv BOOKS.tsv OUT.ocx [--password P]"
                " [--key N] [--offset K] [--inline N] [--row-bytes N] [--rows-per-page N]"
                " [--bitmap-pages] [--plain-text]\n"
@@ -35,7 +36,8 @@ int usage() {
     return 2;
 }
 
-bool loadTable(const QString& path, const QString& name, store::Table& table) {
+bool loadTable(const QString& path, const QString& name, store::Table& table)
+{
     store::TsvTable tsv;
     store::TsvError error;
     if (!store::readTsvFile(path, tsv, error)) {
@@ -48,7 +50,8 @@ bool loadTable(const QString& path, const QString& name, store::Table& table) {
     return true;
 }
 
-int write(const QStringList& args) {
+int write(const QStringList& args)
+{
     if (args.size() < 3)
         return usage();
     testsupport::jet::WriterOptions options;
@@ -93,7 +96,8 @@ int write(const QStringList& args) {
     return 0;
 }
 
-int scramble(const QStringList& args) {
+int scramble(const QStringList& args)
+{
     bool ok = false;
     const int offset = args.value(0).toInt(&ok);
     if (args.size() != 1 || !ok)
@@ -124,7 +128,8 @@ int scramble(const QStringList& args) {
 
 } // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.value(0) == QLatin1String("write"))

@@ -25,24 +25,29 @@ struct WriteError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-void put16(QByteArray& bytes, qsizetype at, quint16 value) {
+void put16(QByteArray& bytes, qsizetype at, quint16 value)
+{
     qToLittleEndian<quint16>(value, bytes.data() + at);
 }
-void put32(QByteArray& bytes, qsizetype at, quint32 value) {
+void put32(QByteArray& bytes, qsizetype at, quint32 value)
+{
     qToLittleEndian<quint32>(value, bytes.data() + at);
 }
-void append16(QByteArray& bytes, quint16 value) {
+void append16(QByteArray& bytes, quint16 value)
+{
     char b[2];
     qToLittleEndian<quint16>(value, b);
     bytes.append(b, 2);
 }
-void append32(QByteArray& bytes, quint32 value) {
+void append32(QByteArray& bytes, quint32 value)
+{
     char b[4];
     qToLittleEndian<quint32>(value, b);
     bytes.append(b, 4);
 }
 
-void rc4(QByteArrayView key, char* data, qsizetype length) {
+void rc4(QByteArrayView key, char* data, qsizetype length)
+{
     std::array<quint8, 256> s;
     for (int i = 0; i < 256; ++i)
         s[size_t(i)] = quint8(i);
@@ -61,7 +66,8 @@ void rc4(QByteArrayView key, char* data, qsizetype length) {
     }
 }
 
-QByteArray utf16(const QString& text) {
+QByteArray utf16(const QString& text)
+{
     QByteArray out;
     out.reserve(text.size() * 2);
     for (const QChar c : text)
@@ -73,7 +79,8 @@ QByteArray utf16(const QString& text) {
 // possible (no code unit may have a zero low byte, as 0x00 switches modes),
 // else UTF-16LE. A text starting with U+FEFF must be compressed, or it would
 // read as compressed.
-QByteArray encodeText(const QString& text, bool compress) {
+QByteArray encodeText(const QString& text, bool compress)
+{
     const QByteArray plain = utf16(text);
     const bool mustCompress = !text.isEmpty() && text[0].unicode() == 0xFEFF;
     if (!compress && !mustCompress)
@@ -101,7 +108,8 @@ QByteArray encodeText(const QString& text, bool compress) {
     return packed.size() < plain.size() || mustCompress ? packed : plain;
 }
 
-bool isVariable(ColumnKind kind) {
+bool isVariable(ColumnKind kind)
+{
     return kind == ColumnKind::Text || kind == ColumnKind::Memo || kind == ColumnKind::Binary;
 }
 
@@ -115,14 +123,16 @@ struct DataPage {
 
     DataPage(quint32 pageNumber, QByteArrayView owner)
         : number(pageNumber)
-        , bytes(kPageSize, '\0') {
+        , bytes(kPageSize, '\0')
+    {
         bytes[0] = 0x01;
         bytes[1] = 0x01;
         bytes.replace(4, 4, owner.toByteArray());
     }
     bool fits(qsizetype size) const { return kRowOffsets + 2 * (rows + 1) + size <= low; }
     // Adds a row and returns its row pointer (page << 8 | row).
-    quint32 add(const QByteArray& row) {
+    quint32 add(const QByteArray& row)
+    {
         low -= row.size();
         bytes.replace(low, row.size(), row);
         put16(bytes, kRowOffsets + 2 * rows, quint16(low));
@@ -136,12 +146,14 @@ struct DataPage {
 class Writer {
 public:
     explicit Writer(const WriterOptions& options)
-        : m_options(options) {
+        : m_options(options)
+    {
         if (options.longValueRowBytes < 8 || options.longValueRowBytes > kMaxRowBytes)
             throw WriteError("longValueRowBytes must lie in 8.." + std::to_string(kMaxRowBytes));
     }
 
-    QByteArray write(const std::vector<JetTable>& userTables) {
+    QByteArray write(const std::vector<JetTable>& userTables)
+    {
         // Page 0 is the header, page 1 holds the usage maps, then one
         // definition page per table, MSysObjects first.
         std::vector<JetTable> tables;
@@ -200,7 +212,8 @@ public:
 private:
     quint32 allocate() { return m_next++; }
 
-    QByteArray headerPage() const {
+    QByteArray headerPage() const
+    {
         QByteArray page(kPageSize, '\0');
         put32(page, 0, 0x00000100);
         page.replace(4, 15, "Standard Jet DB");
@@ -224,7 +237,8 @@ private:
     }
 
     // Stores the table's rows on data pages of its own; returns those pages.
-    std::vector<quint32> writeRows(const JetTable& table, quint32 definitionPage) {
+    std::vector<quint32> writeRows(const JetTable& table, quint32 definitionPage)
+    {
         QByteArray owner(4, '\0');
         put32(owner, 0, definitionPage);
         std::vector<quint32> pages;
@@ -252,7 +266,8 @@ private:
     // Jet 4 row: column count, fixed columns, variable columns, the end of
     // the variable data, the variable columns' offsets backwards, their
     // count, and the NULL mask (bit set = not NULL).
-    QByteArray encodeRow(const JetTable& table, const store::Row& row) {
+    QByteArray encodeRow(const JetTable& table, const store::Row& row)
+    {
         if (row.size() != table.columns.size())
             throw WriteError("a row of " + table.name.toStdString() + " has the wrong cell count");
         const int columns = int(table.columns.size());
@@ -317,7 +332,8 @@ private:
 
     // The 12-byte memo field: length and kind, row pointer, unused; then the
     // value itself when it is kept in the row.
-    QByteArray memo(const QByteArray& stored) {
+    QByteArray memo(const QByteArray& stored)
+    {
         QByteArray field;
         const quint32 length = quint32(stored.size());
         if (stored.size() <= m_options.inlineMemoBytes) {
@@ -350,7 +366,8 @@ private:
         return field;
     }
 
-    quint32 addLongValueRow(const QByteArray& row) {
+    quint32 addLongValueRow(const QByteArray& row)
+    {
         if (!m_longValues || !m_longValues->fits(row.size())) {
             flushLongValues();
             m_longValues.emplace(allocate(), QByteArrayView("LVAL", 4));
@@ -358,13 +375,15 @@ private:
         return m_longValues->add(row);
     }
 
-    void flushLongValues() {
+    void flushLongValues()
+    {
         if (m_longValues)
             m_pages[m_longValues->number] = m_longValues->bytes;
         m_longValues.reset();
     }
 
-    QByteArray usageMap(const std::vector<quint32>& pages) {
+    QByteArray usageMap(const std::vector<quint32>& pages)
+    {
         QByteArray map;
         const quint32 last = pages.empty() ? 0 : pages.back();
         const quint32 first = pages.empty() ? 0 : pages.front() & ~7u;
@@ -404,7 +423,8 @@ private:
     }
 
     QByteArray definition(const JetTable& table, bool system, quint32 usedPages,
-                          quint32 freePages) const {
+                          quint32 freePages) const
+    {
         QByteArray page(63, '\0');
         page[0] = 0x02;
         page[1] = 0x01;
@@ -474,7 +494,8 @@ private:
 } // namespace
 
 QByteArray writeJet(const std::vector<JetTable>& tables, const WriterOptions& options,
-                    QString* error) {
+                    QString* error)
+{
     try {
         Writer writer(options);
         return writer.write(tables);
@@ -486,7 +507,8 @@ QByteArray writeJet(const std::vector<JetTable>& tables, const WriterOptions& op
 }
 
 std::vector<JetTable> catalogueTables(const store::Table& categories, const store::Table& entries,
-                                      const WriterOptions& options) {
+                                      const WriterOptions& options)
+{
     auto toJet = [](const store::Table& table, const QStringList& columns, const auto& kindOf,
                     const QStringList& scrambled, const store::Codec& codec) {
         JetTable out;
@@ -525,13 +547,15 @@ std::vector<JetTable> catalogueTables(const store::Table& categories, const stor
 }
 
 QByteArray writeJetCatalogue(const store::Table& categories, const store::Table& entries,
-                             const WriterOptions& options, QString* error) {
+                             const WriterOptions& options, QString* error)
+{
     return writeJet(catalogueTables(categories, entries, options), options, error);
 }
 
 bool writeJetCatalogueFile(const QString& path, const store::Table& categories,
                            const store::Table& entries, const WriterOptions& options,
-                           QString* error) {
+                           QString* error)
+{
     const QByteArray bytes = writeJetCatalogue(categories, entries, options, error);
     if (bytes.isEmpty())
         return false;
