@@ -363,18 +363,37 @@ void MainWindow::load()
 
 void MainWindow::fillCategories()
 {
-    // Every category once, in stored order; the first item is then selected,
-    // which runs the category filter for it.
+    // Selecting the first item runs the category filter for it.
+    listCategories();
+    if (m_Cmbhyname->count() > 0)
+        FilterByCategory();
+}
+
+void MainWindow::listCategories()
+{
+    // Every category once, in stored order, the first one selected; the
+    // filter does not run for this.
     m_resettingBox = true;
     m_Cmbhyname->clear();
     ResultSet Rshyname = m_connection.execute(statements::categories());
     for (Rshyname.moveFirst(); !Rshyname.eof(); Rshyname.moveNext())
         m_Cmbhyname->addItem(Rshyname.field(names::categoryName).value_or(QString()));
     Rshyname.close();
-    m_Cmbhyname->setCurrentIndex(-1);
+    m_Cmbhyname->setCurrentIndex(m_Cmbhyname->count() > 0 ? 0 : -1);
     m_resettingBox = false;
-    if (m_Cmbhyname->count() > 0)
-        m_Cmbhyname->setCurrentIndex(0);
+}
+
+void MainWindow::showFullCatalogue()
+{
+    if (!m_rsmulu.isOpen())
+        m_rsmulu = m_connection.execute(statements::catalogueList());
+    setBoundsFrom(m_rsmulu);
+    bindList(&m_rsmulu);
+    setColumnWidthTwips(0, 4900);
+    setColumnWidthTwips(1, 0);
+    m_selectcount = 0;
+    m_hyclick = 1;
+    m_shownCategory = -1;
 }
 
 // ---------------------------------------------------------------- the list
@@ -516,29 +535,14 @@ void MainWindow::FilterByCategory()
     m_ports.messages->notify(this, kNote,
                              QStringLiteral("There are no record in the current categories!"));
     const int emptyIndex = m_Cmbhyname->currentIndex();
-    m_resettingBox = true;
-    m_Cmbhyname->clear();
-    ResultSet Rshyname = m_connection.execute(statements::categories());
-    for (Rshyname.moveFirst(); !Rshyname.eof(); Rshyname.moveNext())
-        m_Cmbhyname->addItem(Rshyname.field(names::categoryName).value_or(QString()));
-    Rshyname.close();
-    m_Cmbhyname->setCurrentIndex(m_Cmbhyname->count() > 0 ? 0 : -1);
-    m_resettingBox = false;
+    listCategories();
     // The first category's own run, when the empty one was another; an empty
     // first category ends here, so the filter never runs in circles.
     if (emptyIndex > 0 && m_Cmbhyname->count() > 0)
         FilterByCategory();
 
     m_RTxtneirong->clear();
-    if (!m_rsmulu.isOpen())
-        m_rsmulu = m_connection.execute(statements::catalogueList());
-    setBoundsFrom(m_rsmulu);
-    bindList(&m_rsmulu);
-    setColumnWidthTwips(0, 4900);
-    setColumnWidthTwips(1, 0);
-    m_selectcount = 0;
-    m_hyclick = 1;
-    m_shownCategory = -1;
+    showFullCatalogue();
 }
 
 void MainWindow::setCount(const QString& text)
@@ -558,14 +562,7 @@ void MainWindow::Search()
     m_RTxtneirong->clear();
 
     if (m_txtselect->text().isEmpty()) {
-        setBoundsFrom(m_rsmulu);
-        m_rsmulu.moveFirst();
-        bindList(&m_rsmulu);
-        setColumnWidthTwips(0, 4900);
-        setColumnWidthTwips(1, 0);
-        m_selectcount = 0;
-        m_hyclick = 1;
-        m_shownCategory = -1;
+        showFullCatalogue();
         ShowCurrentEntry();
         setCount(categoryCountText(m_rsmulu.recordCount()));
         m_ports.messages->notify(this, kNote, QStringLiteral("Please input the searching terms!"));
@@ -602,13 +599,7 @@ void MainWindow::Search()
         m_ports.messages->notify(this, kNote,
                                  QStringLiteral("There are no matching record in the database!"));
         m_RTxtneirong->clear();
-        setBoundsFrom(m_rsmulu);
-        bindList(&m_rsmulu);
-        setColumnWidthTwips(0, 4900);
-        setColumnWidthTwips(1, 0);
-        m_selectcount = 0;
-        m_hyclick = 1;
-        m_shownCategory = -1;
+        showFullCatalogue();
         m_Cmbhyname->setEditText(kFirstCategory);
         m_txtselect->clear();
     }

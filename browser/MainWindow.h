@@ -100,6 +100,10 @@ private:
     void buildControls();
     void buildShortcuts();
     void fillCategories();
+    void listCategories();
+    // The full catalogue back on show, title column 4900 wide, with its
+    // bounds and flags.
+    void showFullCatalogue();
     void bindList(store::ResultSet* resultSet);
     void setColumnWidthTwips(int column, int width);
     void setBoundsFrom(store::ResultSet& resultSet);
