@@ -5,6 +5,7 @@
 #include "store/Codec.h"
 #include "store/ResultSet.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/RawDatabase.h"
 
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
@@ -22,29 +23,6 @@ using namespace canonix::testsupport;
 namespace {
 
 const QByteArray kPassword = QByteArrayLiteral("Pw-7secret-Catalogue");
-
-// Runs SQL statements on a database made directly with SQLCipher; an empty
-// password makes a plain, unencrypted SQLite file.
-bool makeRawDatabase(const QString& path, const QByteArray& password, const QStringList& sql)
-{
-    sqlite3* db = nullptr;
-    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
-    if (ok && !password.isEmpty())
-        ok = sqlite3_key(db, password.constData(), int(password.size())) == SQLITE_OK;
-    for (const QString& statement : sql) {
-        if (!ok)
-            break;
-        char* message = nullptr;
-        ok = sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, &message) ==
-             SQLITE_OK;
-        if (!ok)
-            qWarning("%s: %s", qPrintable(statement), message);
-        sqlite3_free(message);
-    }
-    sqlite3_close(db);
-    return ok;
-}
 
 // The first column of the first row of a query on an encrypted file, with
 // its SQLite type name, as "type:text".

@@ -16,6 +16,7 @@
 #include "store/Codec.h"
 #include "store/Settings.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/RawDatabase.h"
 #include "tests/support/jet/JetWriter.h"
 
 #define SQLITE_HAS_CODEC 1
@@ -119,29 +120,6 @@ QByteArray jetMarkOn(QByteArray bytes)
     bytes.replace(4, mark.size(), mark);
     bytes[0x14] = char(1);
     return bytes;
-}
-
-// Runs SQL statements on a new database made directly with SQLCipher; an
-// empty password makes a plain, unencrypted SQLite file.
-bool makeRawDatabase(const QString& path, const QByteArray& password, const QStringList& sql)
-{
-    sqlite3* db = nullptr;
-    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
-                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
-    if (ok && !password.isEmpty())
-        ok = sqlite3_key(db, password.constData(), int(password.size())) == SQLITE_OK;
-    for (const QString& statement : sql) {
-        if (!ok)
-            break;
-        char* message = nullptr;
-        ok = sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, &message) ==
-             SQLITE_OK;
-        if (!ok)
-            qWarning("%s: %s", qPrintable(statement.left(200)), message);
-        sqlite3_free(message);
-    }
-    sqlite3_close(db);
-    return ok;
 }
 
 // The data table's definition with every column TEXT except those typed.
