@@ -1,6 +1,7 @@
 #include "store/CatalogueFile.h"
 
 #include "store/JetReader.h"
+#include "store/Pbkdf2.h"
 
 #define SQLITE_HAS_CODEC 1
 #include <sqlite3.h>
@@ -312,14 +313,14 @@ std::shared_ptr<const Catalogue> readCatalogueFile(const QString& path, const QB
     // that is no catalogue fails there.
     Database db;
     QString why;
-    auto openWith = [&](int pageSize) {
+    auto openWith = [&](const QByteArray& key, int pageSize) {
         db.reset();
         const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
         if (sqlite3_open_v2(readOnlyUri(path).constData(), db.out(), flags, nullptr) != SQLITE_OK) {
             why = QStringLiteral("cannot open %1: %2").arg(path, db.error());
             return false;
         }
-        if (!keyDatabase(db.handle(), password, pageSize)) {
+        if (!keyDatabase(db.handle(), key, pageSize)) {
             why = QStringLiteral("cannot key %1").arg(path);
             return false;
         }
@@ -331,7 +332,20 @@ std::shared_ptr<const Catalogue> readCatalogueFile(const QString& path, const QB
         }
         return true;
     };
-    if (!openWith(kPageSize) && !openWith(kDefaultPageSize))
+    // The key SQLCipher 3 would derive from the password (PBKDF2-HMAC-SHA1,
+    // 64,000 rounds, salted with the file's first 16 bytes), derived here and
+    // handed over raw; the password itself is the fallback.
+    QByteArray rawKey;
+    if (QFile head(path); head.open(QIODevice::ReadOnly)) {
+        const QByteArray salt = head.read(16);
+        if (salt.size() == 16)
+            rawKey = "x'" + pbkdf2HmacSha1(password, salt, 64000, 32).toHex() + "'";
+    }
+    const bool opened = (!rawKey.isEmpty() &&
+                         (openWith(rawKey, kPageSize) || openWith(rawKey, kDefaultPageSize))) ||
+                        openWith(password, kPageSize) || openWith(password, kDefaultPageSize);
+    rawKey.fill('\0');
+    if (!opened)
         return fail(why);
 
     // A file cut short or grown at the end may still decrypt page by page;
