@@ -335,8 +335,11 @@ std::shared_ptr<const Catalogue> readCatalogueFile(const QString& path, const QB
     // The key SQLCipher 3 would derive from the password (PBKDF2-HMAC-SHA1,
     // 64,000 rounds, salted with the file's first 16 bytes), derived here and
     // handed over raw; the password itself is the fallback.
+    // A password given in SQLCipher's raw-key form (x'<hex>') is a key
+    // already and is used as it is.
+    const bool alreadyRaw = password.startsWith("x'") && password.endsWith('\'');
     QByteArray rawKey;
-    if (QFile head(path); head.open(QIODevice::ReadOnly)) {
+    if (QFile head(path); !alreadyRaw && head.open(QIODevice::ReadOnly)) {
         const QByteArray salt = head.read(16);
         if (salt.size() == 16)
             rawKey = "x'" + pbkdf2HmacSha1(password, salt, 64000, 32).toHex() + "'";
