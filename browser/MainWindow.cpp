@@ -240,13 +240,13 @@ void MainWindow::buildControls()
     modes->addButton(m_opbnmh);
     modes->addButton(m_opbnmc);
 
-    struct ButtonSpec {
+    struct ToolbarPlace {
         const char* name;
         const char* face;
         const char* tip;
         QRect rect;
     };
-    const ButtonSpec specs[] = {
+    const ToolbarPlace places[] = {
         {"ShockwaveFlash2", "copy", "Copy", twipsRect(14220, 7690, 690, 690)},
         {"ShockwaveFlash1", "exit", "Exit", twipsRect(14220, 9600, 840, 840)},
         {"ShockwaveFlash4", "help", "Help", twipsRect(14220, 8650, 840, 840)},
@@ -256,10 +256,10 @@ void MainWindow::buildControls()
         {"ShockwaveFlash9", "first", "First", twipsRect(13875, 4440, 750, 450)},
         {"ShockwaveFlash10", "last", "Last", twipsRect(13875, 5040, 750, 450)},
     };
-    for (const ButtonSpec& spec : specs) {
-        auto* b = new ToolbarButton(QLatin1String(spec.face), QLatin1String(spec.tip), this);
-        b->setObjectName(QLatin1String(spec.name));
-        b->setGeometry(spec.rect);
+    for (const ToolbarPlace& place : places) {
+        auto* b = new ToolbarButton(QLatin1String(place.face), QLatin1String(place.tip), this);
+        b->setObjectName(QLatin1String(place.name));
+        b->setGeometry(place.rect);
         m_buttons << b;
     }
     connect(button(QStringLiteral("Copy")), &QAbstractButton::clicked, this,
@@ -347,9 +347,7 @@ void MainWindow::load()
     bindList(&m_rsmulu);
     setColumnWidthTwips(0, 4095);
     setColumnWidthTwips(1, 0);
-    setBoundsFrom(m_rsmulu);
-    m_rsmulu.moveFirst();
-    bindList(&m_rsmulu);
+    setBoundsFrom(m_rsmulu); // ends on the first row, where the list already is
     ShowCurrentEntry();
     m_hyclick = 1;
     m_selectcount = 0;
@@ -401,10 +399,7 @@ void MainWindow::showFullCatalogue()
 void MainWindow::bindList(ResultSet* resultSet)
 {
     m_binding = true;
-    if (m_model->resultSet() != resultSet)
-        m_model->bind(resultSet);
-    else
-        m_model->bind(resultSet); // rows may have changed: reset all the same
+    m_model->bind(resultSet); // also when it is the same set: its rows may have changed
     if (resultSet && resultSet->hasCurrentRow()) {
         const QModelIndex index = m_model->index(int(resultSet->position()), 0);
         m_DataGrid1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
@@ -439,6 +434,8 @@ void MainWindow::setColumnWidthTwips(int column, int width)
     }
 }
 
+// Records the ids of the first and last rows and leaves the cursor on the
+// first row, where a freshly bound list stands.
 void MainWindow::setBoundsFrom(ResultSet& rs)
 {
     rs.moveLast();
@@ -523,7 +520,6 @@ void MainWindow::FilterByCategory()
         setColumnWidthTwips(2, 0);
         ShowCurrentEntry();
         setBoundsFrom(m_rsmulu2);
-        bindList(&m_rsmulu2);
         setCount(categoryCountText(n));
         m_selectcount = 0;
         m_hyclick = 0;
@@ -593,7 +589,6 @@ void MainWindow::Search()
         m_shownCategory = -1;
         ShowCurrentEntry();
         setBoundsFrom(m_rsselect);
-        bindList(&m_rsselect);
     } else {
         // No match: the full catalogue comes back and the box is emptied.
         m_ports.messages->notify(this, kNote,

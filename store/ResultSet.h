@@ -73,7 +73,7 @@ public:
     bool bof() const { return m_pos < 0 || m_rows.empty(); }
     bool eof() const { return m_pos >= recordCount() || m_rows.empty(); }
     bool hasCurrentRow() const { return m_pos >= 0 && m_pos < recordCount(); }
-    void moveFirst() { m_pos = m_rows.empty() ? 0 : 0; }
+    void moveFirst() { m_pos = 0; }
     void moveLast() { m_pos = m_rows.empty() ? 0 : recordCount() - 1; }
     void moveNext() { m_pos = std::min(m_pos + 1, recordCount()); }
     void movePrevious() { m_pos = std::max<qsizetype>(m_pos - 1, -1); }

@@ -183,7 +183,7 @@ void TestCopyHelp::help()
     }
     WindowFixture f(makeCatalogue(standardCategories(), standardEntries()), folder.path());
     QVERIFY(f.showAndActivate());
-    f.launcher.succeed = present;
+    f.launcher.result = present;
     QTest::mouseClick(f.window().button(QStringLiteral("Help")), Qt::LeftButton);
     QCOMPARE(f.launcher.started, QStringList{helpPath});
     QVERIFY(f.messages.shown.isEmpty());

@@ -21,6 +21,7 @@ struct RecordingMessages : browser::MessagePort {
     struct Shown {
         QString title;
         QString text;
+        bool operator==(const Shown&) const = default;
     };
     QList<Shown> shown;
     void notify(QWidget* parent, const QString& title, const QString& text) override;

@@ -6,6 +6,7 @@
 #include "browser/Ports.h"
 #include "store/Catalogue.h"
 #include "store/Connection.h"
+#include "tests/support/Fixtures.h"
 
 #include <QList>
 #include <QMap>
@@ -15,37 +16,10 @@
 
 namespace canonix::testing {
 
-struct Message {
-    QString title;
-    QString text;
-    bool operator==(const Message&) const = default;
-};
-
-class MessageRecorder : public browser::MessagePort {
-public:
-    void notify(QWidget*, const QString& title, const QString& text) override
-    {
-        shown.append({title, text});
-    }
-    QList<Message> shown;
-};
-
-class ClipboardRecorder : public browser::ClipboardPort {
-public:
-    void setPlainText(const QString& text) override { texts.append(text); }
-    QStringList texts;
-};
-
-class LauncherRecorder : public browser::LauncherPort {
-public:
-    bool start(const QString& program) override
-    {
-        started.append(program);
-        return succeed;
-    }
-    QStringList started;
-    bool succeed = true;
-};
+using Message = testsupport::RecordingMessages::Shown;
+using MessageRecorder = testsupport::RecordingMessages;
+using ClipboardRecorder = testsupport::RecordingClipboard;
+using LauncherRecorder = testsupport::RecordingLauncher;
 
 // One entry: column name -> value; a column left out is NULL. Values of the
 // scrambled columns are given in clear.
