@@ -163,6 +163,8 @@ private:
     QString m_what;
 };
 
+} // namespace
+
 // RC4, used both for the mask of the first page and for the pages of a file
 // that has a database key.
 void rc4(QByteArrayView key, char* data, qsizetype length)
@@ -184,6 +186,8 @@ void rc4(QByteArrayView key, char* data, qsizetype length)
         data[n] = char(quint8(data[n]) ^ s[quint8(s[a] + s[b])]);
     }
 }
+
+namespace {
 
 // UTF-16LE text, or "compressed Unicode" when it starts with FF FE: then each
 // byte is a character of U+0001..U+00FF until a 0x00 byte switches to pairs

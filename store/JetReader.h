@@ -75,6 +75,10 @@ struct ReadResult {
 // True when the first bytes are those of a Jet 4 database.
 bool isJet4(QByteArrayView head);
 
+// RC4 over `data` in place: the mask of the first page and the page
+// encoding of files with a database key (applying it twice restores).
+void rc4(QByteArrayView key, char* data, qsizetype length);
+
 // Reads the tables hangye and data from a Jet 4 file held in memory. A file
 // with a database password opens only with that password; a file without one
 // opens with any. Column names are given the catalogue's spelling when they

@@ -1,5 +1,7 @@
 #include "tests/support/jet/JetWriter.h"
 
+#include "store/JetReader.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QtEndian>
@@ -46,25 +48,7 @@ void append32(QByteArray& bytes, quint32 value)
     bytes.append(b, 4);
 }
 
-void rc4(QByteArrayView key, char* data, qsizetype length)
-{
-    std::array<quint8, 256> s;
-    for (int i = 0; i < 256; ++i)
-        s[size_t(i)] = quint8(i);
-    quint8 j = 0;
-    for (int i = 0; i < 256; ++i) {
-        j = quint8(j + s[size_t(i)] + quint8(key[i % key.size()]));
-        std::swap(s[size_t(i)], s[j]);
-    }
-    quint8 a = 0;
-    quint8 b = 0;
-    for (qsizetype n = 0; n < length; ++n) {
-        a = quint8(a + 1);
-        b = quint8(b + s[a]);
-        std::swap(s[a], s[b]);
-        data[n] = char(quint8(data[n]) ^ s[quint8(s[a] + s[b])]);
-    }
-}
+using store::jet::rc4;
 
 QByteArray utf16(const QString& text)
 {
